@@ -1,0 +1,37 @@
+#include "app/datafolder.h"
+
+#include <QDir>
+#include <QtGlobal>
+
+namespace r2t6 {
+
+QString defaultDataFolder() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\QLM_RediruZedozeda_T6\\");
+#else
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(base + QStringLiteral("/QLM_RediruZedozeda_T6")) + QLatin1Char('/');
+#endif
+}
+
+static QString withSeparator(const QString& folder) {
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))) return folder;
+    return folder + QLatin1Char('/');
+}
+
+QString databasePath(const QString& folder) { return withSeparator(folder) + QStringLiteral("Bd"); }
+
+QString lampFileName(Lamp lamp) {
+    switch (lamp) {
+    case Lamp::InputOn: return QStringLiteral("LedON_azul.png");
+    case Lamp::InputOff: return QStringLiteral("LedOFF_azul.png");
+    case Lamp::OutputOn: return QStringLiteral("LedON_verde.png");
+    case Lamp::OutputOff: return QStringLiteral("LedOFF_verde.png");
+    }
+    return {};
+}
+
+QString lampPath(const QString& folder, Lamp lamp) { return withSeparator(folder) + lampFileName(lamp); }
+
+}  // namespace r2t6

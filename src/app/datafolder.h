@@ -1,0 +1,18 @@
+#pragma once
+// Where the database file and the lamp pictures live. Nothing else configures the panel.
+
+#include <QString>
+
+namespace r2t6 {
+
+// C:\QLM_RediruZedozeda_T6\ on Windows; $XDG_DATA_HOME/QLM_RediruZedozeda_T6/
+// (default ~/.local/share/...) elsewhere. Always ends with a separator.
+QString defaultDataFolder();
+
+QString databasePath(const QString& folder);  // folder + "Bd"
+
+enum class Lamp { InputOn, InputOff, OutputOn, OutputOff };
+QString lampFileName(Lamp lamp);  // LedON_azul.png, LedOFF_azul.png, LedON_verde.png, LedOFF_verde.png
+QString lampPath(const QString& folder, Lamp lamp);
+
+}  // namespace r2t6

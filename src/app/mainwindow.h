@@ -1,0 +1,113 @@
+#pragma once
+// TQLM_Mobile (instance QLM_Mobile): the main window and composition root.
+// It owns the runtime state, both database connections, the module link, the
+// control panel, the configuration tab and every auxiliary window, all created
+// at start-up and alive until the program ends. User-interface thread only.
+
+#include "app/state.h"
+
+#include <QWidget>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QTabWidget;
+class QTimer;
+class QFrame;
+
+namespace r2t6 {
+
+class Database;
+class Table;
+class EventLog;
+class LinkController;
+class OutputActuator;
+class ToneOutput;
+class ControlPanel;
+class ConfigTab;
+class ReportWindow;
+class HelpWindow;
+class ConnectPasswordDialog;
+
+// Window size for each item of the quantity selector ("01".."05", ">5", ">10").
+struct QuantitySize {
+    int width;
+    int height;
+};
+QuantitySize quantitySize(int q);
+
+class TQLM_Mobile : public QWidget {
+    Q_OBJECT
+public:
+    // dataFolder: where Bd and the lamp pictures are; tone: the alarm output
+    // (the system's tone when null).
+    explicit TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> tone = nullptr,
+                         QWidget* parent = nullptr);
+    ~TQLM_Mobile() override;
+
+    const QString& dataFolder() const { return folder_; }
+    PainelState& state() { return st_; }
+    Table& valores();  // Bd_Valores on the main window's connection
+    Table& eventos();  // BD_Eventos on the report window's connection
+    bool tablesOpen() const;
+    EventLog& eventLog() { return *log_; }
+    LinkController& link() { return *link_; }
+    OutputActuator& outputs() { return *outputs_; }
+    ControlPanel& panel() { return *panel_; }
+    ConfigTab& configTab() { return *config_; }
+    ReportWindow& reportWindow() { return *report_; }
+    HelpWindow& helpWindow() { return *help_; }
+    ConnectPasswordDialog& connectPasswordDialog() { return *connectDialog_; }
+
+    QFrame* Rectangle1 = nullptr;  // header band
+    QLabel* Label4 = nullptr;      // "Qtde:"
+    QComboBox* ComboBox2 = nullptr;  // quantity selector
+    QLabel* Image1 = nullptr;      // exit image
+    QTabWidget* TabControl1 = nullptr;
+    QTimer* TimerFechar = nullptr;
+
+    // Start-up: FormShow runs on the first show; tests may call it directly.
+    void FormShow();
+    void FormKeyUp(int key);
+    void ControlarClick();
+    void ComboBox2ClosePopup();
+    void Image1Click();
+    void TimerFecharTimer();
+
+    bool controlTabSelected() const;
+    // Window placement helpers shared with the configuration tab:
+    // left := (desktop width − width) div 2; top := (desktop height − height) div 2 + dy.
+    void setSizeCentered(int width, int height, int dy);
+    bool maximized() const;
+    // Back to "CONTROLAR" with a slide, without rebuilding the panel.
+    void slideBackToControlar();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildHeader();
+    void openTables();
+
+    QString folder_;
+    PainelState st_;
+    std::unique_ptr<ToneOutput> tone_;
+    std::unique_ptr<Database> mainDb_;
+    std::unique_ptr<Database> reportDb_;
+    std::unique_ptr<Table> valores_;
+    std::unique_ptr<Table> eventos_;
+    ControlPanel* panel_ = nullptr;
+    ConfigTab* config_ = nullptr;
+    ReportWindow* report_ = nullptr;
+    HelpWindow* help_ = nullptr;
+    ConnectPasswordDialog* connectDialog_ = nullptr;
+    std::unique_ptr<EventLog> log_;
+    std::unique_ptr<LinkController> link_;
+    std::unique_ptr<OutputActuator> outputs_;
+    bool shown_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace r2t6

@@ -1,0 +1,77 @@
+#pragma once
+// Connecting and disconnecting modules, the poll ticks, and Monta_Comando.
+// One piece of code serves all fifteen positions; the documented per-position
+// names (Conecta01Click, IdTCPClient02Connected, Timer2Timer, qlm, ...) are the
+// position argument of these functions (see app/state.h for the name table).
+// User-interface thread only: connects, waits and reads block it by design.
+
+#include "app/state.h"
+#include "link/moduleclient.h"
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace r2t6 {
+
+class Table;
+class PanelView;
+class EventLog;
+class ToneOutput;
+
+constexpr int kPollIntervalMs = 300;
+constexpr int kLossLimitTicks = 50;
+
+// Shows the connection password dialog (Form_Senha_Conectar) modally and
+// returns whether the typed text equals `expected` exactly.
+class ConnectPasswordAsker {
+public:
+    virtual ~ConnectPasswordAsker() = default;
+    virtual bool ask(const QString& expected) = 0;
+};
+
+class LinkController : public QObject {
+    Q_OBJECT
+public:
+    LinkController(PainelState& state, Table& valores, PanelView& panel, EventLog& log, ToneOutput& tone,
+                   ConnectPasswordAsker& asker, QObject* parent = nullptr);
+    ~LinkController() override;
+
+    ModuleClient& client(int p) { return *clients_[p]; }
+    QTimer& pollTimer(int p) { return *timers_[p]; }
+
+    // Conecta01Click .. Conecta15Click
+    void connectClick(int p);
+    // Loads the module record of position Grupo; sets Cad_encontrado.
+    void SelecionaLocal();
+    // qlm (position 1), Timer2Timer .. Timer15Timer
+    void pollTick(int p);
+    // Builds and sends the set-outputs command of position Grupo.
+    void Monta_Comando();
+    // Discard unread bytes, ordinary disconnect, clear input, close the socket.
+    void closeSequence(int p);
+    // Whether position p is connected; a failing query counts as not connected.
+    bool isConnected(int p) const;
+
+    // Runs after a record was loaded by SelecionaLocal (enables the configuration
+    // tab's delete and save images).
+    std::function<void()> onRecordLoaded;
+
+private:
+    void connected(int p);     // IdTCPClient1AConnected, IdTCPClient02Connected, ...
+    void disconnected(int p);  // IdTCPClient1ADisconnected, IdTCPClient02Disconnected, ...
+
+    PainelState& st_;
+    Table& valores_;
+    PanelView& panel_;
+    EventLog& log_;
+    ToneOutput& tone_;
+    ConnectPasswordAsker& asker_;
+    std::array<std::unique_ptr<ModuleClient>, kPositions + 1> clients_;
+    std::array<QTimer*, kPositions + 1> timers_{};
+    QString senhaConecta_;  // Senha_conecta of the record SelecionaLocal made current
+};
+
+}  // namespace r2t6

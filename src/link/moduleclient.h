@@ -1,0 +1,85 @@
+#pragma once
+// The connection client of one position: a blocking TCP client (IPv4, Nagle
+// off) with its own input buffer, used on the user-interface thread by design.
+// Nothing reads the socket in the background: bytes are taken in only when a
+// caller waits for them, so "new bytes" means bytes that arrived since the last look.
+// Every blocking call and its time-out lives here.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+namespace r2t6 {
+
+// A failed operation on the connection; text() says what the platform reported.
+class LinkError : public std::runtime_error {
+public:
+    explicit LinkError(const QString& text);
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+class ModuleClient {
+public:
+    static constexpr int kConnectTimeoutMs = 1000;
+    static constexpr int kReadTimeoutMs = 3000;
+    static constexpr quint16 kDefaultPort = 5000;
+
+    ModuleClient() = default;
+    ~ModuleClient();
+    ModuleClient(const ModuleClient&) = delete;
+    ModuleClient& operator=(const ModuleClient&) = delete;
+
+    void setHost(const QString& host) { host_ = host; }
+    const QString& host() const { return host_; }
+    void setPort(quint16 port) { port_ = port; }
+    quint16 port() const { return port_; }
+    void setConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
+    void setReadTimeout(int ms) { readTimeoutMs_ = ms; }
+
+    // Raised synchronously inside connectToModule() and disconnect().
+    std::function<void()> onConnected;
+    std::function<void()> onDisconnected;
+
+    // Opens the connection within the connect time-out (name lookup included),
+    // then raises onConnected. Throws LinkError on any failure.
+    void connectToModule();
+    // Whether the connection is open. Throws LinkError when the socket reports
+    // an error (for example a reset by the peer).
+    bool connected() const;
+    // Ordinary disconnect: when open, close and raise onDisconnected; otherwise nothing.
+    void disconnect();
+    // Ends the connection without any notification.
+    void closeSocket();
+
+    // Waits up to `ms` for bytes new since the last look; true when some came.
+    // A connection closed by the peer brings no new bytes.
+    bool waitForNewBytes(int ms);
+    // One byte from the input buffer, waiting up to the read time-out for it.
+    // Throws LinkError on time-out, reset or a closed connection.
+    std::uint8_t readByte();
+    // Reads and discards every byte received and not yet read.
+    void discardInput();
+    void clearInput() { buffer_.clear(); }
+    int buffered() const { return int(buffer_.size()); }
+
+    void setSendBufferSize(int bytes);
+    // Writes the whole frame in one write. Throws LinkError when it cannot.
+    void write(const QByteArray& bytes);
+
+private:
+    int takeIn(int waitMs);  // bytes taken in; -1 on end of stream
+    QString host_;
+    quint16 port_ = kDefaultPort;
+    int connectTimeoutMs_ = kConnectTimeoutMs;
+    int readTimeoutMs_ = kReadTimeoutMs;
+    int fd_ = -1;
+    bool peerClosed_ = false;
+    QByteArray buffer_;
+};
+
+}  // namespace r2t6

@@ -1,0 +1,45 @@
+#pragma once
+// What the module link and the output clicks may change on the control panel.
+// The control panel widget implements it; the link never sees a widget.
+
+#include "app/datafolder.h"
+
+#include <QRgb>
+#include <QString>
+
+namespace r2t6 {
+
+enum class Cell { Connection, Input, Output };
+
+namespace cor {
+constexpr QRgb SteelBlue = 0xFF4682B4;  // lamp lit
+constexpr QRgb Silver = 0xFFC0C0C0;     // lamp unlit, output off
+constexpr QRgb Black = 0xFF000000;      // output switched on or pulsed by a click
+}  // namespace cor
+
+class PanelView {
+public:
+    virtual ~PanelView() = default;
+    // n is 1..4 for input and output cells and ignored for the connection cell.
+    virtual QString text(int p, Cell cell, int n = 0) const = 0;
+    virtual void setText(int p, Cell cell, int n, const QString& text) = 0;
+    virtual void setTextColor(int p, Cell cell, int n, QRgb argb) = 0;
+    // Loads the lamp picture from its file in the data folder.
+    virtual void setLamp(int p, Cell cell, int n, Lamp lamp) = 0;
+    virtual void setCheck(int p, int n, bool checked) = 0;  // pulse-output check mark
+    virtual void clearSelection(int p) = 0;                 // of the list box holding position p
+
+    // Helpers shared by the poll tick and the fills.
+    void setConnectionText(int p, const QString& t) { setText(p, Cell::Connection, 0, t); }
+    QString connectionText(int p) const { return text(p, Cell::Connection, 0); }
+    void showInput(int p, int n, bool active) {
+        setTextColor(p, Cell::Input, n, active ? cor::SteelBlue : cor::Silver);
+        setLamp(p, Cell::Input, n, active ? Lamp::InputOn : Lamp::InputOff);
+    }
+    void showOutput(int p, int n, bool on) {
+        setTextColor(p, Cell::Output, n, on ? cor::SteelBlue : cor::Silver);
+        setLamp(p, Cell::Output, n, on ? Lamp::OutputOn : Lamp::OutputOff);
+    }
+};
+
+}  // namespace r2t6

@@ -1,0 +1,115 @@
+#include "storage/schema.h"
+
+#include "storage/table.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace r2t6 {
+
+namespace {
+struct ColumnDef {
+    QString name;
+    const char* type;
+};
+
+std::vector<ColumnDef> valoresDefs() {
+    std::vector<ColumnDef> d = {{QStringLiteral("Local"), "TEXT"},  {QStringLiteral("Posicao_tela"), "TEXT"},
+                                {QStringLiteral("Ip"), "TEXT"},     {QStringLiteral("Porta"), "TEXT"},
+                                {QStringLiteral("Ns"), "TEXT"},     {QStringLiteral("Senha_conecta"), "TEXT"}};
+    for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("E%1n").arg(n), "TEXT"});
+    for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("E%1nf").arg(n), "INTEGER"});
+    for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("E%1som").arg(n), "INTEGER"});
+    for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("BT%1n").arg(n), "TEXT"});
+    for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("BT%1p").arg(n), "INTEGER"});
+    for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("BT%1t").arg(n), "INTEGER"});
+    d.push_back({QStringLiteral("Qtde_modulos"), "INTEGER"});
+    d.push_back({QStringLiteral("Senha_software"), "TEXT"});
+    d.push_back({QStringLiteral("Ultimo_indice_registrado"), "INTEGER"});
+    d.push_back({QStringLiteral("Form_width"), "INTEGER"});
+    d.push_back({QStringLiteral("Form_heigth"), "INTEGER"});
+    return d;
+}
+
+std::vector<ColumnDef> eventosDefs() {
+    return {{QStringLiteral("Indice"), "INTEGER"},       {QStringLiteral("Tipo_evento"), "TEXT"},
+            {QStringLiteral("Descrição"), "TEXT"},       {QStringLiteral("Data_evento"), "TEXT"},
+            {QStringLiteral("Hora_evento"), "TEXT"},     {QStringLiteral("Ip_causador"), "TEXT"},
+            {QStringLiteral("Ns_causador"), "TEXT"},     {QStringLiteral("Acao"), "TEXT"}};
+}
+
+QString createStatement(const QString& table, const std::vector<ColumnDef>& defs) {
+    QStringList cols;
+    for (const auto& d : defs) cols << QStringLiteral("\"%1\" %2").arg(d.name, QString::fromLatin1(d.type));
+    return QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(table, cols.join(QStringLiteral(", ")));
+}
+
+QStringList names(const std::vector<ColumnDef>& defs) {
+    QStringList l;
+    for (const auto& d : defs) l << d.name;
+    return l;
+}
+
+void execOrThrow(sqlite3* db, const QString& sql, const QString& path) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        throw StorageError(QStringLiteral("Erro ao criar o banco de dados %1: %2").arg(path, text));
+    }
+}
+}  // namespace
+
+QStringList valoresColumns() { return names(valoresDefs()); }
+QStringList eventosColumns() { return names(eventosDefs()); }
+
+void createDatabase(const QString& path, const QString& accessPassword, bool replace,
+                    const SettingsDefaults& defaults) {
+    if (QFileInfo::exists(path)) {
+        if (!replace) throw StorageError(QStringLiteral("O banco de dados %1 já existe").arg(path));
+        if (!QFile::remove(path)) throw StorageError(QStringLiteral("Não foi possível substituir %1").arg(path));
+        QFile::remove(path + QStringLiteral("-journal"));
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+    }
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        const QString text = QString::fromUtf8(raw ? sqlite3_errmsg(raw) : "out of memory");
+        sqlite3_close(raw);
+        throw StorageError(QStringLiteral("Não foi possível criar o banco de dados %1: %2").arg(path, text));
+    }
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    execOrThrow(raw, QStringLiteral("BEGIN"), path);
+    execOrThrow(raw, createStatement(QStringLiteral("Bd_Valores"), valoresDefs()), path);
+    execOrThrow(raw, createStatement(QStringLiteral("BD_Eventos"), eventosDefs()), path);
+    execOrThrow(raw, QStringLiteral("COMMIT"), path);
+    db.reset();
+
+    // The settings row goes in through the same table layer the panel uses.
+    Database conn(path);
+    Table t(conn, QStringLiteral("Bd_Valores"));
+    t.open();
+    t.append();
+    t.setInt(QStringLiteral("Qtde_modulos"), defaults.quantity);
+    t.setText(QStringLiteral("Senha_software"), accessPassword);
+    t.setInt(QStringLiteral("Ultimo_indice_registrado"), 0);
+    t.setInt(QStringLiteral("Form_width"), defaults.width);
+    t.setInt(QStringLiteral("Form_heigth"), defaults.height);
+    t.post();
+}
+
+void setAccessPassword(const QString& path, const QString& accessPassword) {
+    Database conn(path);
+    Table t(conn, QStringLiteral("Bd_Valores"));
+    t.open();
+    if (t.recordCount() == 0)
+        throw StorageError(QStringLiteral("O banco de dados %1 não tem a linha de configurações").arg(path));
+    t.first();
+    t.edit();
+    t.setText(QStringLiteral("Senha_software"), accessPassword);
+    t.post();
+}
+
+}  // namespace r2t6

@@ -1,0 +1,347 @@
+#include "storage/table.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace r2t6 {
+
+namespace {
+// Waiting this long for the other connection's lock covers any single write
+// of this program; a longer wait would only freeze the panel.
+constexpr int kBusyTimeoutMs = 2000;
+
+QVariant columnValue(sqlite3_stmt* s, int i) {
+    switch (sqlite3_column_type(s, i)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(s, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                                          sqlite3_column_bytes(s, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i)));
+    default: return QVariant();
+    }
+}
+
+void bindValue(sqlite3_stmt* s, int i, const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_bind_int(s, i, v.toBool() ? 1 : 0); break;
+    case QMetaType::Int:
+    case QMetaType::LongLong: sqlite3_bind_int64(s, i, v.toLongLong()); break;
+    case QMetaType::QString: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: sqlite3_bind_null(s, i);
+    }
+}
+
+// Resets a statement when leaving a scope, so no read transaction stays open
+// and blocks the other connection's writes.
+struct ResetGuard {
+    sqlite3_stmt* s;
+    ~ResetGuard() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
+};
+}  // namespace
+
+StorageError::StorageError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+
+void StmtReleaser::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+
+Database::Database(const QString& path) : path_(path) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw StorageError(QStringLiteral("Arquivo de banco de dados não encontrado: %1").arg(path));
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StorageError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, text));
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // A file that is not a database shows up at the first read.
+    check(sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), "open");
+}
+
+Database::~Database() { sqlite3_close_v2(db_); }
+
+QString Database::errorText() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
+
+void Database::check(int rc, const char* what) const {
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+    throw StorageError(QStringLiteral("Erro no banco de dados %1 (%2): %3")
+                           .arg(path_, QString::fromLatin1(what), errorText()));
+}
+
+Table::Table(Database& db, QString name) : db_(db), name_(std::move(name)) {}
+Table::~Table() = default;
+
+QString Table::quoted(const QString& identifier) const {
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+Stmt Table::prepare(const QString& sql) const {
+    sqlite3_stmt* s = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    db_.check(sqlite3_prepare_v2(db_.handle(), utf8.constData(), int(utf8.size()), &s, nullptr), "prepare");
+    return Stmt(s);
+}
+
+void Table::open() {
+    close();
+    // The table name is bound as a value here; it only reaches statement text
+    // below once the file has confirmed that such a table exists.
+    {
+        Stmt s = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+        const QByteArray n = name_.toUtf8();
+        sqlite3_bind_text(s.get(), 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        int rc;
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+            columns_.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))));
+        db_.check(rc, "open");
+    }
+    if (columns_.empty())
+        throw StorageError(QStringLiteral("Tabela %1 não encontrada no banco de dados %2").arg(name_, db_.path()));
+    selectRow_ = prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(quoted(name_)));
+    open_ = true;
+    loadRowIds();
+    cur_ = 0;
+}
+
+void Table::close() {
+    open_ = false;
+    columns_.clear();
+    rowIds_.clear();
+    pending_.clear();
+    mode_ = Mode::Browse;
+    selectRow_.reset();
+    rowCachedFor_ = -1;
+    cur_ = 0;
+}
+
+void Table::requireOpen() const {
+    if (!open_) throw StorageError(QStringLiteral("Tabela %1 não está aberta").arg(name_));
+}
+
+void Table::requireRow(const char* what) const {
+    requireOpen();
+    if (eof())
+        throw StorageError(QStringLiteral("Tabela %1: não há registro atual (%2)").arg(name_, QString::fromLatin1(what)));
+}
+
+void Table::loadRowIds() {
+    Stmt s = prepare(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoted(name_)));
+    rowIds_.clear();
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) rowIds_.push_back(sqlite3_column_int64(s.get(), 0));
+    db_.check(rc, "read");
+    rowCachedFor_ = -1;
+}
+
+void Table::first() {
+    requireOpen();
+    cancel();
+    cur_ = 0;
+}
+
+void Table::next() {
+    requireOpen();
+    cancel();
+    if (cur_ < int(rowIds_.size())) ++cur_;
+}
+
+bool Table::eof() const { return cur_ >= int(rowIds_.size()); }
+
+int Table::recordCount() const {
+    requireOpen();
+    return int(rowIds_.size());
+}
+
+void Table::moveTo(int place) {
+    requireOpen();
+    cancel();
+    cur_ = std::clamp(place, 0, std::max(0, int(rowIds_.size()) - 1));
+}
+
+void Table::refresh() {
+    requireOpen();
+    cancel();
+    const qint64 was = eof() ? -1 : rowIds_[cur_];
+    loadRowIds();
+    for (int i = 0; i < int(rowIds_.size()); ++i)
+        if (rowIds_[i] == was) {
+            cur_ = i;
+            return;
+        }
+    cur_ = std::min(cur_, int(rowIds_.size()));
+}
+
+bool Table::hasColumn(const QString& column) const {
+    return std::find(columns_.begin(), columns_.end(), column) != columns_.end();
+}
+
+int Table::columnIndex(const QString& column) const {
+    requireOpen();
+    const auto it = std::find(columns_.begin(), columns_.end(), column);
+    if (it == columns_.end())
+        throw StorageError(QStringLiteral("Campo '%1' não encontrado na tabela %2").arg(column, name_));
+    return int(it - columns_.begin());
+}
+
+const QVariant& Table::value(const QString& column) const {
+    const int i = columnIndex(column);
+    requireRow("leitura");
+    const qint64 id = rowIds_[cur_];
+    if (rowCachedFor_ != id) {
+        sqlite3_stmt* s = selectRow_.get();
+        ResetGuard guard{s};
+        sqlite3_bind_int64(s, 1, id);
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            throw StorageError(QStringLiteral("Tabela %1: o registro atual não existe mais no arquivo").arg(name_));
+        db_.check(rc, "read");
+        row_.assign(columns_.size(), QVariant());
+        for (int c = 0; c < int(columns_.size()) && c < sqlite3_column_count(s); ++c) row_[c] = columnValue(s, c);
+        rowCachedFor_ = id;
+    }
+    return row_[i];
+}
+
+QString Table::asText(const QString& column) const {
+    const QVariant& v = value(column);
+    if (v.isNull()) return QString();
+    if (v.typeId() == QMetaType::LongLong) return QString::number(v.toLongLong());
+    if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+int Table::asInt(const QString& column) const {
+    const QVariant& v = value(column);
+    bool ok = false;
+    qint64 n = 0;
+    if (v.typeId() == QMetaType::LongLong) {
+        n = v.toLongLong();
+        ok = true;
+    } else if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        ok = d == double(qint64(d));
+        n = qint64(d);
+    } else if (v.typeId() == QMetaType::QString) {
+        n = v.toString().trimmed().toLongLong(&ok, 10);
+    }
+    if (!ok || n < INT32_MIN || n > INT32_MAX)
+        throw StorageError(QStringLiteral("'%1' não é um valor inteiro válido para o campo %2 da tabela %3")
+                               .arg(v.isNull() ? QString() : v.toString(), column, name_));
+    return int(n);
+}
+
+bool Table::asBool(const QString& column) const {
+    const QVariant& v = value(column);
+    if (v.isNull()) return false;
+    if (v.typeId() == QMetaType::LongLong) return v.toLongLong() != 0;
+    if (v.typeId() == QMetaType::Double) return v.toDouble() != 0.0;
+    const QString t = v.toString().trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    if (!ok)
+        throw StorageError(QStringLiteral("'%1' não é um valor lógico válido para o campo %2 da tabela %3")
+                               .arg(t, column, name_));
+    return n != 0;
+}
+
+void Table::edit() {
+    requireOpen();
+    if (rowIds_.empty()) {
+        append();
+        return;
+    }
+    requireRow("edição");
+    if (mode_ == Mode::Browse) {
+        mode_ = Mode::Edit;
+        pending_.clear();
+    }
+}
+
+void Table::append() {
+    requireOpen();
+    cancel();
+    mode_ = Mode::Insert;
+}
+
+void Table::set(const QString& column, const QVariant& v) {
+    const int i = columnIndex(column);
+    if (mode_ == Mode::Browse)
+        throw StorageError(QStringLiteral("Tabela %1 não está em modo de edição").arg(name_));
+    for (auto& [c, val] : pending_)
+        if (c == i) {
+            val = v;
+            return;
+        }
+    pending_.emplace_back(i, v);
+}
+
+void Table::setText(const QString& column, const QString& value) { set(column, QVariant(value)); }
+void Table::setInt(const QString& column, qint64 value) { set(column, QVariant(value)); }
+void Table::setBool(const QString& column, bool value) { set(column, QVariant(value)); }
+
+void Table::post() {
+    requireOpen();
+    if (mode_ == Mode::Browse) return;
+    QStringList names;
+    for (const auto& [c, v] : pending_) names << quoted(columns_[c]);
+    Stmt s;
+    if (mode_ == Mode::Insert) {
+        QStringList marks;
+        for (int i = 1; i <= int(pending_.size()); ++i) marks << QStringLiteral("?%1").arg(i);
+        s = pending_.empty() ? prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(name_)))
+                             : prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                           .arg(quoted(name_), names.join(u','), marks.join(u',')));
+    } else {
+        QStringList sets;
+        for (int i = 0; i < int(names.size()); ++i) sets << QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1);
+        if (sets.isEmpty()) {
+            mode_ = Mode::Browse;
+            return;
+        }
+        s = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                        .arg(quoted(name_), sets.join(u','))
+                        .arg(pending_.size() + 1));
+        sqlite3_bind_int64(s.get(), int(pending_.size()) + 1, rowIds_[cur_]);
+    }
+    for (int i = 0; i < int(pending_.size()); ++i) bindValue(s.get(), i + 1, pending_[i].second);
+    db_.check(sqlite3_step(s.get()), mode_ == Mode::Insert ? "insert" : "post");
+    if (mode_ == Mode::Insert) {
+        rowIds_.push_back(sqlite3_last_insert_rowid(db_.handle()));
+        cur_ = int(rowIds_.size()) - 1;
+    }
+    rowCachedFor_ = -1;
+    mode_ = Mode::Browse;
+    pending_.clear();
+}
+
+void Table::cancel() {
+    mode_ = Mode::Browse;
+    pending_.clear();
+}
+
+void Table::deleteCurrent() {
+    requireRow("exclusão");
+    cancel();
+    Stmt s = prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(name_)));
+    sqlite3_bind_int64(s.get(), 1, rowIds_[cur_]);
+    db_.check(sqlite3_step(s.get()), "delete");
+    rowIds_.erase(rowIds_.begin() + cur_);
+    rowCachedFor_ = -1;
+}
+
+}  // namespace r2t6

@@ -1,0 +1,122 @@
+#pragma once
+// Table access to the database file: a cursor that walks one table whole, in
+// the order the rows were created, as the panel has always used it (first,
+// next, end test, count, read, edit/insert, post, delete, re-read).
+// Every statement is prepared and every value bound; only table and column
+// names that the file itself declares ever appear in statement text.
+// All member functions are to be called from the user-interface thread only.
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace r2t6 {
+
+// A failed table operation; text() is what the operator is shown.
+class StorageError : public std::runtime_error {
+public:
+    explicit StorageError(const QString& text);
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// One connection to the database file. Never creates the file.
+class Database {
+public:
+    // Opens an existing file for reading and writing; throws StorageError when
+    // it does not exist or is not a database.
+    explicit Database(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return path_; }
+    sqlite3* handle() const { return db_; }
+
+    // Throws StorageError with the engine's message when rc is an error.
+    void check(int rc, const char* what) const;
+    QString errorText() const;
+
+private:
+    QString path_;
+    sqlite3* db_ = nullptr;
+};
+
+struct StmtReleaser {
+    void operator()(sqlite3_stmt* s) const;
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtReleaser>;
+
+class Table {
+public:
+    Table(Database& db, QString name);
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const QString& name() const { return name_; }
+    Database& database() const { return db_; }
+
+    void open();  // reads the columns and the rows; throws when the table is missing
+    void close();
+    bool isOpen() const { return open_; }
+
+    // Cursor movement in table order (creation order).
+    void first();
+    void next();
+    bool eof() const;  // past the last row (or no rows)
+    int recordCount() const;
+    int recNo() const { return cur_; }  // 0-based place of the current row
+    void moveTo(int place);             // clamps to the last row
+    void refresh();                     // re-read the rows from the file; keeps the place when it still exists
+
+    // Reading the current row. Throws StorageError when there is no current
+    // row, the column does not exist, or the value cannot be converted.
+    QString asText(const QString& column) const;
+    int asInt(const QString& column) const;
+    bool asBool(const QString& column) const;
+    bool hasColumn(const QString& column) const;
+
+    // Changing rows. edit() on a table without rows starts an insert instead.
+    void edit();
+    void append();  // a new row, last in table order
+    void setText(const QString& column, const QString& value);
+    void setInt(const QString& column, qint64 value);
+    void setBool(const QString& column, bool value);
+    void post();    // makes the pending change durable; the cursor stays on the row
+    void cancel();  // forgets a pending change
+    bool editing() const { return mode_ != Mode::Browse; }
+    void deleteCurrent();  // the cursor then stands on the row that followed it
+
+private:
+    enum class Mode { Browse, Edit, Insert };
+    int columnIndex(const QString& column) const;  // throws when unknown
+    const QVariant& value(const QString& column) const;
+    void loadRowIds();
+    void requireOpen() const;
+    void requireRow(const char* what) const;
+    void set(const QString& column, const QVariant& value);
+    QString quoted(const QString& identifier) const;
+    Stmt prepare(const QString& sql) const;
+
+    Database& db_;
+    QString name_;
+    bool open_ = false;
+    std::vector<QString> columns_;
+    std::vector<qint64> rowIds_;
+    int cur_ = 0;
+    Mode mode_ = Mode::Browse;
+    std::vector<std::pair<int, QVariant>> pending_;
+    mutable std::vector<QVariant> row_;  // cached values of the current row
+    mutable qint64 rowCachedFor_ = -1;
+    Stmt selectRow_;
+};
+
+}  // namespace r2t6

@@ -1,0 +1,83 @@
+#pragma once
+// Shared test fixtures: a provisioned data folder in a temp directory, module
+// records written through the real table layer, and the module simulator run
+// as its own process on 127.0.0.1.
+
+#include "app/datafolder.h"
+#include "dialogs/messages.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <array>
+#include <memory>
+
+namespace r2t6::test {
+
+struct ModuleRecord {
+    QString local = QStringLiteral("Casa");
+    QString posicao = QStringLiteral("01");
+    QString ip = QStringLiteral("127.0.0.1");
+    QString porta = QStringLiteral("5000");
+    QString ns = QStringLiteral("12345");
+    QString senha;  // connection password, empty = none
+    std::array<QString, 4> en{};
+    std::array<bool, 4> enf{};
+    std::array<bool, 4> esom{};
+    std::array<QString, 4> btn{};
+    std::array<bool, 4> btp{};
+    std::array<int, 4> btt{1, 1, 1, 1};
+};
+
+// A provisioned data folder (database with settings row, lamp pictures).
+class DataFolder {
+public:
+    explicit DataFolder(const QString& accessPassword = QStringLiteral("1234"));
+    QString path() const;  // ends with '/'
+    QString db() const { return databasePath(path()); }
+
+    void addModule(const ModuleRecord& m);
+    // Sets one column of the settings row (first row of Bd_Valores).
+    void setSetting(const QString& column, const QVariant& value);
+    QVariant setting(const QString& column) const;
+    // Rows of a table, in table order, each as column -> value.
+    QList<QVariantMap> rows(const QString& table) const;
+    int rowCount(const QString& table) const;
+    // Appends n event rows (Indice 0..n-1, Tipo_evento "T<i>").
+    void addEvents(int n);
+    // Runs one statement against the file with bound values (fixtures only).
+    void exec(const QString& sql, const QVariantList& values = {});
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Runs painel-r2t6-sim (path from R2T6_SIM) with one --module per spec
+// ("0" picks a free port; "0:12345:silent" sets serial and mode).
+class Simulator {
+public:
+    explicit Simulator(const QStringList& moduleSpecs, const QStringList& extraArgs = {});
+    ~Simulator();
+    quint16 port(int index) const { return ports_.value(index); }
+    void command(const QString& line);  // e.g. "inputs 0 1010"
+    // Frames the simulator received from the panel for module index, as raw bytes.
+    QList<QByteArray> received(int index);
+    // Waits until module index has received at least n frames (or timeout).
+    bool waitReceived(int index, int n, int timeoutMs = 3000);
+    // Waits for a line of simulator output starting with prefix.
+    bool waitLine(const QString& prefix, int timeoutMs = 3000);
+
+private:
+    void pump(int waitMs);
+    QProcess proc_;
+    QList<quint16> ports_;
+    QMap<int, QList<QByteArray>> rx_;
+    QStringList lines_;
+    QByteArray partial_;
+};
+
+// Processes events for ms milliseconds.
+void spin(int ms);
+
+}  // namespace r2t6::test
