@@ -5,6 +5,7 @@
 
 #include "app/datafolder.h"
 #include "dialogs/messages.h"
+#include "link/tone.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -75,6 +76,13 @@ private:
     QMap<int, QList<QByteArray>> rx_;
     QStringList lines_;
     QByteArray partial_;
+};
+
+// Stands in for the speaker (this machine has no sound card): counts beeps.
+class ToneCounter : public ToneOutput {
+public:
+    void TocarSom() override { ++beeps; }
+    int beeps = 0;
 };
 
 // Processes events for ms milliseconds.
