@@ -86,6 +86,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildHeader();
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<OutputActuator> outputs_;
     bool shown_ = false;
     bool closing_ = false;
+    bool closeAllowed_ = false;  // set by the closing tick: only it ends the program
 };
 
 }  // namespace r2t6

@@ -4,17 +4,20 @@
 
 #include "app/datafolder.h"
 
-#include <QRgb>
+#include <QtGlobal>
 #include <QString>
 
 namespace r2t6 {
 
+// A colour as alpha-red-green-blue (same layout as QRgb; the link code does not link the GUI module).
+using Argb = quint32;
+
 enum class Cell { Connection, Input, Output };
 
 namespace cor {
-constexpr QRgb SteelBlue = 0xFF4682B4;  // lamp lit
-constexpr QRgb Silver = 0xFFC0C0C0;     // lamp unlit, output off
-constexpr QRgb Black = 0xFF000000;      // output switched on or pulsed by a click
+constexpr Argb SteelBlue = 0xFF4682B4;  // lamp lit
+constexpr Argb Silver = 0xFFC0C0C0;     // lamp unlit, output off
+constexpr Argb Black = 0xFF000000;      // output switched on or pulsed by a click
 }  // namespace cor
 
 class PanelView {
@@ -23,7 +26,7 @@ public:
     // n is 1..4 for input and output cells and ignored for the connection cell.
     virtual QString text(int p, Cell cell, int n = 0) const = 0;
     virtual void setText(int p, Cell cell, int n, const QString& text) = 0;
-    virtual void setTextColor(int p, Cell cell, int n, QRgb argb) = 0;
+    virtual void setTextColor(int p, Cell cell, int n, Argb argb) = 0;
     // Loads the lamp picture from its file in the data folder.
     virtual void setLamp(int p, Cell cell, int n, Lamp lamp) = 0;
     virtual void setCheck(int p, int n, bool checked) = 0;  // pulse-output check mark

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what building and testing the panel needs on Debian 12, when missing.
+set -euo pipefail
+packages=(build-essential cmake qt6-base-dev libsqlite3-dev libasound2-dev libgl-dev fonts-dejavu-core "$@")
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Faltam pacotes: ${missing[*]} (rode como root ou instale-os com apt-get)" >&2
+    exit 1
+  fi
+  echo "Instalando: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,28 @@
+#pragma once
+// Failures that end a handler are caught here, at the event-dispatch level, and
+// shown in the application's error box with the failing layer's own text; the
+// program goes on. Every handler bound to a click, key, timer or notification
+// runs through guarded().
+
+#include "dialogs/messages.h"
+#include "link/moduleclient.h"
+#include "storage/table.h"
+
+#include <exception>
+
+namespace r2t6 {
+
+template <typename F>
+void guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const StorageError& e) {
+        ErrorMsg(e.text());
+    } catch (const LinkError& e) {
+        ErrorMsg(e.text());
+    } catch (const std::exception& e) {
+        ErrorMsg(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+}  // namespace r2t6

@@ -1,0 +1,449 @@
+#include "app/mainwindow.h"
+
+#include "app/datafolder.h"
+#include "app/dispatch.h"
+#include "config/configtab.h"
+#include "dialogs/helpwindow.h"
+#include "dialogs/messages.h"
+#include "eventlog/eventlog.h"
+#include "eventlog/reportwindow.h"
+#include "link/connectpassworddialog.h"
+#include "link/linkcontroller.h"
+#include "link/tone.h"
+#include "panel/controlpanel.h"
+#include "panel/outputs.h"
+#include "storage/table.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace r2t6 {
+
+namespace {
+
+constexpr int kHeaderHeight = 58;
+constexpr int kTabHeight = 49;
+constexpr int kBottomMargin = 15;
+constexpr int kMaximiseAbove = 1024;  // a stored width above this starts maximised
+constexpr int kStartHeight = 450;
+const QColor kRoyalBlue(0x41, 0x69, 0xE1);
+
+// The quantity selector reports the closing of its list (ComboBox2ClosePopup).
+class QuantityCombo : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        emit popupClosed();
+    }
+signals:
+    void popupClosed();
+};
+
+// The exit image: a clickable picture at the right of the header band.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (rect().contains(e->position().toPoint())) emit clicked();
+    }
+};
+
+QPixmap drawExitPicture() {
+    QPixmap pm(40, 40);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
+    // A power symbol: an open ring with a bar through its gap.
+    p.drawArc(QRectF(7, 8, 26, 26), 120 * 16, 300 * 16);
+    p.drawLine(QPointF(20, 4), QPointF(20, 19));
+    return pm;
+}
+
+// The settings row: what start-up reads and the closing tick writes back.
+const QString kQtde = QStringLiteral("Qtde_modulos");
+const QString kSenha = QStringLiteral("Senha_software");
+const QString kUltimo = QStringLiteral("Ultimo_indice_registrado");
+const QString kWidth = QStringLiteral("Form_width");
+const QString kHeight = QStringLiteral("Form_heigth");
+
+}  // namespace
+
+QuantitySize quantitySize(int q) {
+    // "05" is 980 wide while ">5" and ">10" are 975: the two-band layouts are narrower.
+    static constexpr QuantitySize sizes[] = {{300, 450}, {400, 450}, {592, 450}, {785, 450},
+                                             {980, 450}, {975, 760}, {975, 760}};
+    return (q >= 0 && q <= 6) ? sizes[q] : QuantitySize{0, 0};
+}
+
+TQLM_Mobile::TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> tone, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      folder_(dataFolder),
+      tone_(tone ? std::move(tone) : makeSystemTone()) {
+    setObjectName(QStringLiteral("QLM_Mobile"));
+    setWindowTitle(QStringLiteral("Painel de Controle R2T6 - Servidor"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kRoyalBlue);
+    setPalette(pal);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, kBottomMargin);
+    layout->setSpacing(0);
+    buildHeader();
+    layout->addWidget(Rectangle1);
+
+    TabControl1 = new QTabWidget(this);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    panel_ = new ControlPanel(folder_, TabControl1);
+    panel_->setObjectName(QStringLiteral("Controlar"));
+    config_ = new ConfigTab(*this, TabControl1);
+    config_->setObjectName(QStringLiteral("Configurar"));
+    TabControl1->addTab(panel_, QStringLiteral("CONTROLAR"));
+    TabControl1->addTab(config_, QStringLiteral("CONFIGURAR"));
+    layout->addWidget(TabControl1, 1);
+    // Both tabs react to every click on them, also when already selected; the
+    // handlers run once the tab bar has switched, so a dialog they open sees the new tab.
+    connect(TabControl1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        QTimer::singleShot(0, this, [this, index] {
+            if (index == 0) guarded([this] { ControlarClick(); });
+            if (index == 1) guarded([this] { config_->ConfigurarClick(); });
+        });
+    });
+
+    TimerFechar = new QTimer(this);
+    TimerFechar->setObjectName(QStringLiteral("TimerFechar"));
+    TimerFechar->setInterval(1000);
+    TimerFechar->setSingleShot(true);
+    connect(TimerFechar, &QTimer::timeout, this, [this] { guarded([this] { TimerFecharTimer(); }); });
+
+    // The other windows, in their order of creation; all live until the end.
+    report_ = new ReportWindow(st_, this);
+    connectDialog_ = new ConnectPasswordDialog(this);
+    help_ = new HelpWindow(this);
+
+    connect(panel_, &ControlPanel::connectionClicked, this, [this](int p) {
+        guarded([this, p] {
+            if (link_) link_->connectClick(p);
+        });
+    });
+    connect(panel_, &ControlPanel::outputClicked, this, [this](int p, int n) {
+        guarded([this, p, n] {
+            if (outputs_) outputs_->outputClick(p, n);
+        });
+    });
+
+    // Function keys work wherever the focus is inside this window.
+    qApp->installEventFilter(this);
+
+    // FormCreate: the header band is 58 high at run time.
+    Rectangle1->setFixedHeight(kHeaderHeight);
+    resize(1451, 863);
+}
+
+TQLM_Mobile::~TQLM_Mobile() {
+    qApp->removeEventFilter(this);
+    // The link and the log refer to the tables; they go first.
+    outputs_.reset();
+    link_.reset();
+    log_.reset();
+}
+
+void TQLM_Mobile::buildHeader() {
+    Rectangle1 = new QFrame(this);
+    Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
+    auto* h = new QHBoxLayout(Rectangle1);
+    h->setContentsMargins(12, 4, 10, 4);
+    h->setSpacing(8);
+
+    auto* brand = new QLabel(QStringLiteral("R2T6"), Rectangle1);
+    brand->setStyleSheet(QStringLiteral("color: white; font: bold 22px;"));
+    auto* brand2 = new QLabel(QStringLiteral("Painel de Controle"), Rectangle1);
+    brand2->setStyleSheet(QStringLiteral("color: #dce6ff; font: 14px;"));
+    h->addWidget(brand);
+    h->addWidget(brand2);
+    h->addSpacing(24);
+
+    Label4 = new QLabel(QStringLiteral("Qtde:"), Rectangle1);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setStyleSheet(QStringLiteral("color: white; font: bold 14px;"));
+    auto* combo = new QuantityCombo(Rectangle1);
+    ComboBox2 = combo;
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItems({QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04"),
+                         QStringLiteral("05"), QStringLiteral(">5"), QStringLiteral(">10")});
+    ComboBox2->setCurrentIndex(-1);
+    ComboBox2->setMinimumWidth(70);
+    connect(combo, &QuantityCombo::popupClosed, this, [this] { guarded([this] { ComboBox2ClosePopup(); }); });
+    // Hidden in the design; start-up shows them.
+    Label4->hide();
+    ComboBox2->hide();
+    h->addWidget(Label4);
+    h->addWidget(ComboBox2);
+    h->addStretch(1);
+
+    auto* exit = new ClickableLabel(Rectangle1);
+    Image1 = exit;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(drawExitPicture());
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->setToolTip(QStringLiteral("Sair"));
+    connect(exit, &ClickableLabel::clicked, this, [this] { guarded([this] { Image1Click(); }); });
+    h->addWidget(Image1);
+}
+
+Table& TQLM_Mobile::valores() {
+    if (!valores_) throw StorageError(QStringLiteral("Banco de dados não aberto: %1").arg(databasePath(folder_)));
+    return *valores_;
+}
+
+Table& TQLM_Mobile::eventos() {
+    if (!eventos_) throw StorageError(QStringLiteral("Banco de dados não aberto: %1").arg(databasePath(folder_)));
+    return *eventos_;
+}
+
+bool TQLM_Mobile::tablesOpen() const { return valores_ && eventos_ && valores_->isOpen() && eventos_->isOpen(); }
+
+void TQLM_Mobile::openTables() {
+    const QString path = databasePath(folder_);
+    try {
+        mainDb_ = std::make_unique<Database>(path);
+        reportDb_ = std::make_unique<Database>(path);
+        valores_ = std::make_unique<Table>(*mainDb_, QStringLiteral("Bd_Valores"));
+        eventos_ = std::make_unique<Table>(*reportDb_, QStringLiteral("BD_Eventos"));
+        valores_->open();
+        eventos_->open();
+    } catch (const StorageError& e) {
+        valores_.reset();
+        eventos_.reset();
+        mainDb_.reset();
+        reportDb_.reset();
+        throw StorageError(e.text() + QStringLiteral("\r\rPara preparar a pasta de dados %1 execute: painel-r2t6-init")
+                                          .arg(folder_));
+    }
+    log_ = std::make_unique<EventLog>(*eventos_, st_, *report_);
+    report_->setEventLog(log_.get());
+    link_ = std::make_unique<LinkController>(st_, *valores_, *panel_, *log_, *tone_, *connectDialog_, this);
+    link_->onRecordLoaded = [this] { config_->enableRecordImages(); };
+    outputs_ = std::make_unique<OutputActuator>(st_, *link_, *panel_, *log_);
+}
+
+void TQLM_Mobile::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!shown_) guarded([this] { FormShow(); });
+}
+
+void TQLM_Mobile::FormShow() {
+    if (shown_) return;
+    shown_ = true;  // runs once, also when a step fails
+    TabControl1->setCurrentIndex(0);
+    config_->hideValueControls(true);
+    openTables();
+
+    log_->prepareTable();
+    log_->fillGrid();
+
+    resize(width(), kStartHeight);
+
+    Table& t = *valores_;
+    int quantity = 0;
+    const bool hasSettings = t.recordCount() > 0;
+    if (hasSettings) {
+        t.first();
+        quantity = t.asInt(kQtde);
+        st_.SenhaSoftware = t.asText(kSenha);
+    }
+    Label4->show();
+    ComboBox2->show();
+    // Only preselects; the layout changes when the operator closes the list.
+    ComboBox2->setCurrentIndex(quantity >= 1 && quantity <= ComboBox2->count() ? quantity - 1 : -1);
+
+    if (!hasSettings) {
+        // Nothing to restore: keep the design size and tell how to repair the file.
+        ShowMsg(QStringLiteral("O banco de dados %1 não tem a linha de configurações.\rPara recriá-lo execute: "
+                               "painel-r2t6-init --force")
+                    .arg(databasePath(folder_)));
+    } else {
+        t.refresh();
+        t.first();
+        const int last = t.asInt(kUltimo);
+        // A number outside the ring would address a grid row that does not exist.
+        st_.Num_evento = (last >= 0 && last < kGridRows) ? last : 0;
+
+        resize(t.asInt(kWidth), t.asInt(kHeight));
+        st_.Largura_form = width();
+        if (width() > kMaximiseAbove)
+            showMaximized();
+        else
+            setSizeCentered(width(), height(), -20);
+    }
+
+    log_->placeWritePosition();
+    panel_->clearAllCells();
+    panel_->fillAtStartup(t, st_);
+}
+
+bool TQLM_Mobile::controlTabSelected() const { return TabControl1->currentIndex() == 0; }
+
+bool TQLM_Mobile::maximized() const { return isMaximized(); }
+
+void TQLM_Mobile::setSizeCentered(int w, int h, int dy) {
+    if (isMaximized() || isMinimized()) showNormal();
+    resize(w, h);
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect desk = s ? s->geometry() : QRect(0, 0, 1920, 1080);
+    // Integer division truncates toward zero, as the placement rule wants.
+    move((desk.width() - width()) / 2, (desk.height() - height()) / 2 + dy);
+}
+
+void TQLM_Mobile::slideBackToControlar() { TabControl1->setCurrentIndex(0); }
+
+void TQLM_Mobile::FormKeyUp(int key) {
+    switch (key) {
+    case Qt::Key_F1: help_->showHelp(); break;
+    case Qt::Key_F2:
+        if (controlTabSelected()) {
+            report_->show();
+            report_->raise();
+            report_->activateWindow();
+        }
+        break;
+    case Qt::Key_F3:
+        if (controlTabSelected()) showNormal();
+        break;
+    case Qt::Key_F4:
+        if (controlTabSelected()) showMaximized();
+        break;
+    case Qt::Key_F5:
+        if (controlTabSelected()) showMinimized();
+        break;
+    default: break;
+    }
+}
+
+void TQLM_Mobile::keyReleaseEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat()) return;
+    guarded([&] { FormKeyUp(e->key()); });
+}
+
+bool TQLM_Mobile::eventFilter(QObject* watched, QEvent* event) {
+    // Key releases anywhere inside this window reach FormKeyUp, whatever has the focus.
+    if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (w->window() == this && k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F5) {
+            if (!k->isAutoRepeat()) guarded([&] { FormKeyUp(k->key()); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TQLM_Mobile::ControlarClick() {
+    st_.Em_configurar = false;
+    ComboBox2->setEnabled(true);
+    if (!isMaximized()) resize(st_.Largura_form > 0 ? st_.Largura_form : width(), height());
+    config_->resetForControlar();
+    if (!link_) return;
+    panel_->refresh(*valores_, st_, [this](int p) { return link_->isConnected(p); });
+}
+
+void TQLM_Mobile::ComboBox2ClosePopup() {
+    const int q = ComboBox2->currentIndex();
+    // With no item chosen there is nothing to lay out; the panel stays as it is.
+    if (q < 0) return;
+    panel_->applyLayout(q);
+    const QuantitySize s = quantitySize(q);
+    st_.Largura_form = s.width;
+    st_.Altura_form = s.height;
+    if (!isMaximized()) resize(s.width, s.height);
+}
+
+void TQLM_Mobile::Image1Click() {
+    if (closing_) return;
+    closing_ = true;
+    if (link_) {
+        for (int p = 1; p <= kPositions; ++p) link_->pollTimer(p).stop();
+        for (int p = 1; p <= kPositions; ++p) {
+            if (!link_->isConnected(p)) continue;
+            ModuleClient& c = link_->client(p);
+            try {
+                if (!c.waitForNewBytes(0)) c.discardInput();
+                c.disconnect();  // records the disconnection
+            } catch (const LinkError&) {
+                // A broken link ends here anyway; the socket is closed below.
+            }
+            c.clearInput();
+            c.closeSocket();
+        }
+    }
+    TimerFechar->start();
+}
+
+void TQLM_Mobile::TimerFecharTimer() {
+    TimerFechar->stop();
+    // Whatever happens while storing the settings, the program ends.
+    struct CloseAtEnd {
+        TQLM_Mobile* w;
+        ~CloseAtEnd() {
+            w->outputs_.reset();
+            w->link_.reset();
+            w->log_.reset();
+            w->valores_.reset();
+            w->eventos_.reset();
+            w->mainDb_.reset();
+            w->reportDb_.reset();
+            w->closing_ = true;
+            w->closeAllowed_ = true;
+            w->report_->close();
+            w->help_->close();
+            w->close();
+        }
+    } closeAtEnd{this};
+
+    if (!valores_ || valores_->recordCount() == 0) return;  // no settings row to write into
+    Table& t = *valores_;
+    t.first();
+    const bool cleared = t.asText(kQtde).trimmed() == QLatin1String("-1");
+    t.edit();
+    // With no item chosen the selector's index is -1, which stores 0: the next
+    // start shows the selector empty again.
+    t.setInt(kQtde, cleared ? 0 : ComboBox2->currentIndex() + 1);
+    t.setInt(kWidth, width());
+    t.setInt(kHeight, height());
+    t.setInt(kUltimo, st_.Num_evento);
+    t.post();
+    t.refresh();
+}
+
+void TQLM_Mobile::closeEvent(QCloseEvent* e) {
+    if (closeAllowed_) {
+        QWidget::closeEvent(e);
+        return;
+    }
+    // The window has no close box; a close from the window system takes the
+    // same way out as the exit image, so modules are disconnected and recorded.
+    e->ignore();
+    guarded([this] { Image1Click(); });
+}
+
+}  // namespace r2t6
+
+#include "mainwindow.moc"

@@ -1,0 +1,65 @@
+#include "app/splash.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace r2t6 {
+
+namespace {
+// Our logo: a module with its four relay lamps.
+QPixmap drawLogo() {
+    QPixmap pm(150, 100);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(20, 40, 110), 2));
+    p.setBrush(QColor(65, 105, 225));
+    p.drawRoundedRect(QRectF(10, 10, 130, 80), 12, 12);
+    const QColor lamps[] = {QColor(30, 110, 255), QColor(30, 110, 255), QColor(20, 200, 60), QColor(20, 200, 60)};
+    for (int i = 0; i < 4; ++i) {
+        p.setBrush(lamps[i]);
+        p.setPen(QPen(Qt::white, 1.5));
+        p.drawEllipse(QPointF(35 + i * 27, 40), 9, 9);
+    }
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPointSize(13);
+    p.setFont(f);
+    p.drawText(QRectF(10, 56, 130, 30), Qt::AlignCenter, QStringLiteral("R2T6"));
+    return pm;
+}
+}  // namespace
+
+TAbertura::TAbertura(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("Abertura"));
+    setFixedSize(182, 160);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 8, 4, 8);
+    auto* logo = new QLabel(this);
+    logo->setPixmap(drawLogo());
+    logo->setAlignment(Qt::AlignCenter);
+    auto* text = new QLabel(QStringLiteral("Iniciando..."), this);
+    QFont f(QStringLiteral("Verdana"));
+    f.setPointSize(14);
+    text->setFont(f);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(logo, 1);
+    layout->addWidget(text);
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        Timer1->stop();
+        Completed = true;
+    });
+}
+
+void TAbertura::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    Completed = false;
+    Timer1->start(kShowMs);
+}
+
+}  // namespace r2t6

@@ -1,0 +1,212 @@
+// The table layer and the provisioned schema, on real database files.
+
+#include "app/provisioning.h"
+#include "storage/schema.h"
+#include "storage/table.h"
+#include "support/testsupport.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace r2t6;
+
+class TstTable : public QObject {
+    Q_OBJECT
+
+private slots:
+    void provisioningCreatesExactlyTheSchema() {
+        test::DataFolder folder(QStringLiteral("segredo"));
+        const auto valores = folder.rows(QStringLiteral("Bd_Valores"));
+        QCOMPARE(valores.size(), 1);
+        QCOMPARE(QStringList(valores[0].keys()).size(), valoresColumns().size());
+        for (const QString& c : valoresColumns()) QVERIFY2(valores[0].contains(c), qPrintable(c));
+        QCOMPARE(valores[0][QStringLiteral("Senha_software")].toString(), QStringLiteral("segredo"));
+        QCOMPARE(valores[0][QStringLiteral("Ultimo_indice_registrado")].toInt(), 0);
+        QVERIFY(valores[0][QStringLiteral("Form_width")].toInt() <= 1024);  // a fresh start is not maximised
+        QCOMPARE(folder.rowCount(QStringLiteral("BD_Eventos")), 0);
+        QVERIFY(eventosColumns().contains(QStringLiteral("Descrição")));
+        for (Lamp l : {Lamp::InputOn, Lamp::InputOff, Lamp::OutputOn, Lamp::OutputOff})
+            QVERIFY(QFileInfo(lampPath(folder.path(), l)).size() > 0);
+    }
+
+    void provisioningRefusesAnExistingFileUnlessForced() {
+        test::DataFolder folder;
+        folder.addModule({});
+        QVERIFY_THROWS_EXCEPTION(StorageError, provisionDataFolder(folder.path(), QStringLiteral("x"), false));
+        QCOMPARE(folder.rowCount(QStringLiteral("Bd_Valores")), 2);
+        setAccessPassword(folder.db(), QStringLiteral("nova"));
+        QCOMPARE(folder.setting(QStringLiteral("Senha_software")).toString(), QStringLiteral("nova"));
+        QCOMPARE(folder.rowCount(QStringLiteral("Bd_Valores")), 2);  // nothing else touched
+        provisionDataFolder(folder.path(), QStringLiteral("x"), true);
+        QCOMPARE(folder.rowCount(QStringLiteral("Bd_Valores")), 1);
+    }
+
+    void missingFileIsAnErrorAndIsNotCreated() {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/Bd");
+        try {
+            Database db(path);
+            QFAIL("opened a missing file");
+        } catch (const StorageError& e) {
+            QVERIFY(e.text().contains(path));
+        }
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void missingTableOrColumnIsAnError() {
+        test::DataFolder folder;
+        Database db(folder.db());
+        Table none(db, QStringLiteral("Nada"));
+        QVERIFY_THROWS_EXCEPTION(StorageError, none.open());
+        Table t(db, QStringLiteral("Bd_Valores"));
+        t.open();
+        t.first();
+        QVERIFY_THROWS_EXCEPTION(StorageError, t.asText(QStringLiteral("NaoExiste")));
+    }
+
+    void cursorWalksInCreationOrderAndDeleteMovesToTheFollowingRow() {
+        test::DataFolder folder;
+        for (const char* name : {"A", "B", "C", "D"}) {
+            test::ModuleRecord m;
+            m.local = QString::fromLatin1(name);
+            folder.addModule(m);
+        }
+        Database db(folder.db());
+        Table t(db, QStringLiteral("Bd_Valores"));
+        t.open();
+        QCOMPARE(t.recordCount(), 5);
+        t.first();
+        t.next();
+        t.next();  // on "B"
+        QCOMPARE(t.asText(QStringLiteral("Local")), QStringLiteral("B"));
+        t.deleteCurrent();
+        QCOMPARE(t.asText(QStringLiteral("Local")), QStringLiteral("C"));
+        QCOMPARE(t.recordCount(), 4);
+        // A new row always comes last, even after the last one was deleted.
+        t.moveTo(3);
+        t.deleteCurrent();
+        QVERIFY(t.eof());
+        t.append();
+        t.setText(QStringLiteral("Local"), QStringLiteral("E"));
+        t.post();
+        QCOMPARE(t.recNo(), 3);
+        QStringList order;
+        for (t.first(); !t.eof(); t.next()) order << t.asText(QStringLiteral("Local"));
+        QCOMPARE(order, (QStringList{QString(), QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("E")}));
+    }
+
+    void editPostIsDurableAndEditingAnEmptyTableInserts() {
+        test::DataFolder folder;
+        {
+            Database db(folder.db());
+            Table t(db, QStringLiteral("BD_Eventos"));
+            t.open();
+            t.edit();  // no rows: becomes an insert
+            t.setInt(QStringLiteral("Indice"), 1);
+            t.post();
+            QCOMPARE(t.recordCount(), 1);
+            t.first();
+            t.edit();
+            t.setText(QStringLiteral("Descrição"), QStringLiteral("Sala: E1-ON"));
+            t.post();
+        }
+        const auto rows = folder.rows(QStringLiteral("BD_Eventos"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][QStringLiteral("Indice")].toInt(), 1);
+        QCOMPARE(rows[0][QStringLiteral("Descrição")].toString(), QStringLiteral("Sala: E1-ON"));
+    }
+
+    void conversions_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("intOk");
+        QTest::addColumn<int>("asInt");
+        QTest::addColumn<QString>("asText");
+        QTest::newRow("two-digit text") << QVariant(QStringLiteral("07")) << true << 7 << QStringLiteral("07");
+        QTest::newRow("one-digit text") << QVariant(QStringLiteral("7")) << true << 7 << QStringLiteral("7");
+        QTest::newRow("integer") << QVariant(qint64(40)) << true << 40 << QStringLiteral("40");
+        QTest::newRow("negative text") << QVariant(QStringLiteral("-1")) << true << -1 << QStringLiteral("-1");
+        QTest::newRow("not a number") << QVariant(QStringLiteral("sete")) << false << 0 << QStringLiteral("sete");
+        QTest::newRow("null") << QVariant() << false << 0 << QString();
+        QTest::newRow("too big") << QVariant(QStringLiteral("99999999999")) << false << 0
+                                 << QStringLiteral("99999999999");
+    }
+    void conversions() {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, intOk);
+        QFETCH(int, asInt);
+        QFETCH(QString, asText);
+        test::DataFolder folder;
+        // Written by another tool, straight into the file.
+        folder.exec(QStringLiteral("INSERT INTO Bd_Valores (Local, Posicao_tela) VALUES ('x', ?1)"), {stored});
+        Database db(folder.db());
+        Table t(db, QStringLiteral("Bd_Valores"));
+        t.open();
+        t.moveTo(1);
+        QCOMPARE(t.asText(QStringLiteral("Posicao_tela")), asText);
+        if (intOk)
+            QCOMPARE(t.asInt(QStringLiteral("Posicao_tela")), asInt);
+        else
+            QVERIFY_THROWS_EXCEPTION(StorageError, t.asInt(QStringLiteral("Posicao_tela")));
+    }
+
+    void booleansWrittenByAnotherTool_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("value");
+        QTest::newRow("1") << QVariant(qint64(1)) << true;
+        QTest::newRow("0") << QVariant(qint64(0)) << false;
+        QTest::newRow("text 1") << QVariant(QStringLiteral("1")) << true;
+        QTest::newRow("text true") << QVariant(QStringLiteral("True")) << true;
+        QTest::newRow("null") << QVariant() << false;
+    }
+    void booleansWrittenByAnotherTool() {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, value);
+        test::DataFolder folder;
+        folder.exec(QStringLiteral("INSERT INTO Bd_Valores (Local, E1nf) VALUES ('x', ?1)"), {stored});
+        Database db(folder.db());
+        Table t(db, QStringLiteral("Bd_Valores"));
+        t.open();
+        t.moveTo(1);
+        QCOMPARE(t.asBool(QStringLiteral("E1nf")), value);
+    }
+
+    void hostileTextIsStoredVerbatim() {
+        test::DataFolder folder;
+        const QString nasty = QStringLiteral("x'); DROP TABLE Bd_Valores; -- \"ç\t東京\x01");
+        {
+            Database db(folder.db());
+            Table t(db, QStringLiteral("Bd_Valores"));
+            t.open();
+            t.append();
+            t.setText(QStringLiteral("Local"), nasty);
+            t.post();
+            t.refresh();
+            t.moveTo(1);
+            QCOMPARE(t.asText(QStringLiteral("Local")), nasty);
+        }
+        QCOMPARE(folder.rowCount(QStringLiteral("Bd_Valores")), 2);
+    }
+
+    void twoConnectionsShareTheFile() {
+        test::DataFolder folder;
+        Database a(folder.db());
+        Database b(folder.db());
+        Table valores(a, QStringLiteral("Bd_Valores"));
+        Table eventos(b, QStringLiteral("BD_Eventos"));
+        valores.open();
+        eventos.open();
+        valores.first();
+        QCOMPARE(valores.asText(QStringLiteral("Senha_software")), QStringLiteral("1234"));  // a read stays open...
+        eventos.append();  // ...and the other connection can still write
+        eventos.setInt(QStringLiteral("Indice"), 1);
+        eventos.post();
+        valores.edit();
+        valores.setInt(QStringLiteral("Qtde_modulos"), 3);
+        valores.post();
+        QCOMPARE(folder.setting(QStringLiteral("Qtde_modulos")).toInt(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTable)
+#include "tst_table.moc"
