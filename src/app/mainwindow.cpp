@@ -247,12 +247,18 @@ void TQLM_Mobile::openTables() {
 
 void TQLM_Mobile::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (!shown_) guarded([this] { FormShow(); });
+    FormShow();
 }
 
 void TQLM_Mobile::FormShow() {
     if (shown_) return;
     shown_ = true;  // runs once, also when a step fails
+    // A failing step ends start-up with its message; the window stays up with
+    // what was done so far.
+    guarded([this] { showSteps(); });
+}
+
+void TQLM_Mobile::showSteps() {
     TabControl1->setCurrentIndex(0);
     config_->hideValueControls(true);
     openTables();

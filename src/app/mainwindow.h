@@ -5,6 +5,7 @@
 // at start-up and alive until the program ends. User-interface thread only.
 
 #include "app/state.h"
+#include "link/tone.h"
 
 #include <QWidget>
 #include <memory>
@@ -90,6 +91,7 @@ protected:
 
 private:
     void buildHeader();
+    void showSteps();
     void openTables();
 
     QString folder_;

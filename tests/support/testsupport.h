@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace r2t6::test {
@@ -84,6 +85,12 @@ public:
     void TocarSom() override { ++beeps; }
     int beeps = 0;
 };
+
+// Acts on the next modal dialog as soon as it is open (dialogs run their own
+// event loop, so the test has to answer from inside it). Typing text and
+// pressing "Ok" is answerPassword().
+void whenModalOpens(std::function<void(QWidget* dialog)> action, int timeoutMs = 5000);
+void answerPassword(const QString& text, bool withEnter = false);
 
 // Processes events for ms milliseconds.
 void spin(int ms);

@@ -1,0 +1,264 @@
+// From launch to the working state and back out: the main window's first
+// show, the function keys, the exit image and the closing tick.
+
+#include "app/mainwindow.h"
+#include "eventlog/reportwindow.h"
+#include "dialogs/helpwindow.h"
+#include "link/linkcontroller.h"
+#include "panel/controlpanel.h"
+#include "storage/table.h"
+#include "support/testsupport.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace r2t6;
+
+namespace {
+std::unique_ptr<TQLM_Mobile> startPanel(const test::DataFolder& folder) {
+    auto w = std::make_unique<TQLM_Mobile>(folder.path(), std::make_unique<test::ToneCounter>());
+    w->FormShow();
+    return w;
+}
+}  // namespace
+
+class TstStartup : public QObject {
+    Q_OBJECT
+
+    test::MessageRecorder* messages = nullptr;
+    std::unique_ptr<ScopedMessageSink> sink;
+
+private slots:
+    void init() {
+        messages = new test::MessageRecorder;
+        sink = std::make_unique<ScopedMessageSink>(messages);
+    }
+    void cleanup() {
+        sink.reset();
+        delete messages;
+    }
+
+    void eventTablePreparation_data() {
+        QTest::addColumn<int>("rowsBefore");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::addColumn<QString>("firstIndice");
+        QTest::newRow("empty table gets one row with Indice 1") << 0 << 1 << QStringLiteral("1");
+        QTest::newRow("a full ring is kept") << 201 << 201 << QStringLiteral("0");
+        QTest::newRow("a longer table is cut to its first row") << 250 << 1 << QStringLiteral("1");
+    }
+    void eventTablePreparation() {
+        QFETCH(int, rowsBefore);
+        QFETCH(int, rowsAfter);
+        QFETCH(QString, firstIndice);
+        test::DataFolder folder;
+        folder.addEvents(rowsBefore);
+        auto w = startPanel(folder);
+        QCOMPARE(folder.rowCount(QStringLiteral("BD_Eventos")), rowsAfter);
+        QTableWidget* grid = w->reportWindow().StringGrid1;
+        QCOMPARE(grid->rowCount(), 201);
+        QCOMPARE(grid->item(0, 0) ? grid->item(0, 0)->text() : QString(), firstIndice);
+        if (rowsAfter == 1) {
+            QVERIFY(!grid->item(1, 0) || grid->item(1, 0)->text().isEmpty());
+            for (int c = 1; c < 8 && rowsBefore == 0; ++c)
+                QVERIFY(!grid->item(0, c) || grid->item(0, c)->text().isEmpty());
+        } else {
+            QCOMPARE(grid->item(200, 1)->text(), QStringLiteral("T200"));
+        }
+        QVERIFY(messages->entries.empty());
+    }
+
+    void storedSizeDecidesMaximised_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("1024 is centred") << 1024 << false;
+        QTest::newRow("1025 is maximised") << 1025 << true;
+    }
+    void storedSizeDecidesMaximised() {
+        QFETCH(int, width);
+        QFETCH(bool, maximised);
+        test::DataFolder folder;
+        folder.setSetting(QStringLiteral("Form_width"), width);
+        folder.setSetting(QStringLiteral("Form_heigth"), 500);
+        auto w = startPanel(folder);
+        QCOMPARE(w->isMaximized(), maximised);
+        QCOMPARE(w->state().Largura_form, width);
+        if (!maximised) {
+            const QRect desk = w->screen()->geometry();
+            QCOMPARE(w->size(), QSize(width, 500));
+            QCOMPARE(w->pos(), QPoint((desk.width() - width) / 2, (desk.height() - 500) / 2 - 20));
+        }
+    }
+
+    void storedQuantityOnlyPreselects() {
+        test::DataFolder folder;
+        folder.setSetting(QStringLiteral("Qtde_modulos"), 3);
+        auto w = startPanel(folder);
+        QVERIFY(w->ComboBox2->isVisibleTo(w.get()));
+        QCOMPARE(w->ComboBox2->currentText(), QStringLiteral("03"));
+        // Every position stays laid out as designed until the list is closed.
+        for (int p = 1; p <= kPositions; ++p) QVERIFY2(w->panel().positionVisible(p), qPrintable(QString::number(p)));
+        QVERIFY(!w->panel().ListBoxBotoesInf()->isHidden());
+        w->ComboBox2ClosePopup();
+        QVERIFY(w->panel().positionVisible(3));
+        QVERIFY(!w->panel().positionVisible(4));
+        QCOMPARE(w->size(), QSize(592, 450));
+        QCOMPARE(w->state().Largura_form, 592);
+        QCOMPARE(w->state().Altura_form, 450);
+    }
+
+    void quantityZeroLeavesTheSelectorEmptyAndClosingStillWorks() {
+        test::DataFolder folder;
+        folder.setSetting(QStringLiteral("Qtde_modulos"), 0);
+        auto w = startPanel(folder);
+        QCOMPARE(w->ComboBox2->currentIndex(), -1);
+        const QSize before = w->size();
+        w->ComboBox2ClosePopup();  // no item: nothing changes
+        QCOMPARE(w->size(), before);
+        w->Image1Click();
+        w->TimerFecharTimer();
+        QCOMPARE(folder.setting(QStringLiteral("Qtde_modulos")).toInt(), 0);
+        QVERIFY(messages->entries.empty());
+    }
+
+    void registeredPositionsShowDesconectado() {
+        test::DataFolder folder;
+        test::ModuleRecord m;
+        m.local = QStringLiteral("Portaria");
+        m.posicao = QStringLiteral("07");
+        m.en[0] = QStringLiteral("PORTA");
+        m.btn[3] = QStringLiteral("SIRENE");
+        m.btp[3] = true;
+        folder.addModule(m);
+        auto w = startPanel(folder);
+        QCOMPARE(w->panel().connectionText(7), QStringLiteral("Portaria\rDesconectado"));
+        QCOMPARE(w->panel().text(7, Cell::Input, 1), QStringLiteral("PORTA"));
+        QCOMPARE(w->panel().text(7, Cell::Output, 4), QStringLiteral("SIRENE"));
+        QVERIFY(w->panel().checked(7, 4));
+        QCOMPARE(w->state().Local_Selecionado[7], QStringLiteral("Portaria"));
+        QVERIFY(w->state().Bp[4][7]);
+        QCOMPARE(w->panel().connectionText(1), QString());
+        for (int p = 1; p <= kPositions; ++p) QVERIFY(!w->link().isConnected(p));
+        QCOMPARE(w->state().SenhaSoftware, QStringLiteral("1234"));
+    }
+
+    void functionKeysOnlyOnTheControlTab() {
+        test::DataFolder folder;
+        auto w = startPanel(folder);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->FormKeyUp(Qt::Key_F4);
+        QVERIFY(w->isMaximized());
+        w->FormKeyUp(Qt::Key_F3);
+        QVERIFY(!w->isMaximized());
+        w->FormKeyUp(Qt::Key_F2);
+        QVERIFY(w->reportWindow().isVisible());
+        w->reportWindow().hide();
+
+        w->TabControl1->setCurrentIndex(1);  // the configuration tab is showing
+        for (int key : {Qt::Key_F2, Qt::Key_F4, Qt::Key_F5}) w->FormKeyUp(key);
+        QVERIFY(!w->reportWindow().isVisible());
+        QVERIFY(!w->isMaximized());
+        QVERIFY(!w->isMinimized());
+        w->FormKeyUp(Qt::Key_F1);  // help works on both tabs
+        QVERIFY(w->helpWindow().isVisible());
+
+        // A key released in a child widget reaches the window too.
+        w->helpWindow().hide();
+        w->TabControl1->setCurrentIndex(0);
+        QTest::keyRelease(w->panel().ListBoxBotoesSup(), Qt::Key_F1);
+        QVERIFY(w->helpWindow().isVisible());
+    }
+
+    void exitWritesTheSettingsRow() {
+        test::DataFolder folder;
+        folder.setSetting(QStringLiteral("Qtde_modulos"), 6);
+        auto w = startPanel(folder);
+        w->state().Num_evento = 42;
+        w->setSizeCentered(580, 540, -20);  // as the configuration tab leaves it
+        QSignalSpy closed(w->TimerFechar, &QTimer::timeout);
+        w->Image1Click();
+        QVERIFY(w->TimerFechar->isActive());
+        QVERIFY(closed.wait(2000));  // one second later
+        const auto s = folder.rows(QStringLiteral("Bd_Valores")).value(0);
+        QCOMPARE(s[QStringLiteral("Qtde_modulos")].toInt(), 6);
+        QCOMPARE(s[QStringLiteral("Form_width")].toInt(), 580);
+        QCOMPARE(s[QStringLiteral("Form_heigth")].toInt(), 540);
+        QCOMPARE(s[QStringLiteral("Ultimo_indice_registrado")].toInt(), 42);
+        QVERIFY(!w->isVisible());
+        QVERIFY(messages->entries.empty());
+    }
+
+    void exitDisconnectsEveryConnectedModuleFirst() {
+        test::DataFolder folder;
+        test::Simulator sim({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
+        for (int i = 0; i < 3; ++i) {
+            test::ModuleRecord m;
+            m.local = QStringLiteral("M%1").arg(i + 1);
+            m.posicao = QStringLiteral("0%1").arg(i + 1);
+            m.porta = QString::number(sim.port(i));
+            folder.addModule(m);
+        }
+        auto w = startPanel(folder);
+        for (int p = 1; p <= 3; ++p) w->link().connectClick(p);
+        for (int p = 1; p <= 3; ++p) QVERIFY(w->link().isConnected(p));
+        w->Image1Click();
+        for (int p = 1; p <= 3; ++p) {
+            QVERIFY(!w->link().isConnected(p));
+            QVERIFY(!w->link().pollTimer(p).isActive());
+        }
+        w->TimerFecharTimer();
+        int connections = 0, disconnections = 0;
+        for (const auto& r : folder.rows(QStringLiteral("BD_Eventos"))) {
+            connections += r[QStringLiteral("Tipo_evento")].toString() == QStringLiteral("Conexão");
+            disconnections += r[QStringLiteral("Tipo_evento")].toString() == QStringLiteral("Desconexão");
+        }
+        QCOMPARE(connections, 3);
+        QCOMPARE(disconnections, 3);
+        // Four records after the start-up row: the next event number is stored.
+        QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 6);
+    }
+
+    void missingDatabaseIsReportedAndNotCreated() {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        TQLM_Mobile w(folder, std::make_unique<test::ToneCounter>());
+        w.FormShow();
+        QCOMPARE(messages->entries.size(), size_t(1));
+        QCOMPARE(messages->entries[0].kind, MessageKind::Error);
+        QVERIFY(messages->entries[0].text.contains(databasePath(folder)));
+        QVERIFY(messages->entries[0].text.contains(QStringLiteral("painel-r2t6-init")));
+        QVERIFY(!QFileInfo::exists(databasePath(folder)));
+        // The window stays up and usable; clicks do nothing harmful.
+        w.panel().connectionClicked(1);
+        w.ControlarClick();
+    }
+
+    void missingSettingsRowIsReported() {
+        test::DataFolder folder;
+        folder.exec(QStringLiteral("DELETE FROM Bd_Valores"));
+        auto w = startPanel(folder);
+        QCOMPARE(messages->entries.size(), size_t(1));
+        QVERIFY(messages->entries[0].text.contains(QStringLiteral("linha de configurações")));
+        w->Image1Click();
+        w->TimerFecharTimer();
+        // No settings row is invented (it would carry an empty access password).
+        QCOMPARE(folder.rowCount(QStringLiteral("Bd_Valores")), 0);
+    }
+
+    void brokenSettingsValueStopsStartUpWithTheStorageText() {
+        test::DataFolder folder;
+        folder.exec(QStringLiteral("UPDATE Bd_Valores SET Form_width = NULL"));
+        auto w = startPanel(folder);
+        QCOMPARE(messages->entries.size(), size_t(1));
+        QVERIFY(messages->entries[0].text.contains(QStringLiteral("Form_width")));
+        QVERIFY(w->ComboBox2->isVisibleTo(w.get()));  // the steps before it ran
+    }
+};
+
+QTEST_MAIN(TstStartup)
+#include "tst_startup.moc"
