@@ -15,6 +15,32 @@
 
 using namespace r2t6;
 
+// A module record with names for its inputs and outputs, as the editor would store it.
+static void addModuleRecord(const QString& db, const QString& local, const QString& position, const QString& host,
+                            const QString& port, const QString& serial) {
+    Database conn(db);
+    Table t(conn, QStringLiteral("Bd_Valores"));
+    t.open();
+    t.append();
+    t.setText(QStringLiteral("Local"), local);
+    t.setText(QStringLiteral("Posicao_tela"), QStringLiteral("%1").arg(position.toInt(), 2, 10, QLatin1Char('0')));
+    t.setText(QStringLiteral("Ip"), host);
+    t.setText(QStringLiteral("Porta"), port);
+    t.setText(QStringLiteral("Ns"), serial);
+    t.setText(QStringLiteral("Senha_conecta"), QString());
+    for (int n = 1; n <= 4; ++n) {
+        t.setText(QStringLiteral("E%1n").arg(n), QStringLiteral("ENTRADA %1").arg(n));
+        t.setBool(QStringLiteral("E%1nf").arg(n), false);
+        t.setBool(QStringLiteral("E%1som").arg(n), false);
+        t.setText(QStringLiteral("BT%1n").arg(n), QStringLiteral("SAÍDA %1").arg(n));
+        t.setBool(QStringLiteral("BT%1p").arg(n), n == 4);
+        t.setInt(QStringLiteral("BT%1t").arg(n), 10);
+    }
+    t.setText(QStringLiteral("Senha_software"), QString());
+    t.setInt(QStringLiteral("Qtde_modulos"), t.recordCount());
+    t.post();
+}
+
 static void print(FILE* f, const QString& text) { std::fprintf(f, "%s\n", text.toLocal8Bit().constData()); }
 
 int main(int argc, char* argv[]) {
@@ -40,7 +66,11 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Só troca a senha de acesso de um banco de dados existente."), QStringLiteral("senha"));
     const QCommandLineOption ifMissingOpt(QStringLiteral("if-missing"),
                                           QStringLiteral("Não faz nada quando o banco de dados já existe."));
-    parser.addOptions({dirOpt, passwordOpt, forceOpt, setPasswordOpt, ifMissingOpt});
+    const QCommandLineOption addModuleOpt(
+        QStringLiteral("add-module"),
+        QStringLiteral("Cadastra um módulo: LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE (pode repetir; útil para demonstrações)."),
+        QStringLiteral("módulo"));
+    parser.addOptions({dirOpt, passwordOpt, forceOpt, setPasswordOpt, ifMissingOpt, addModuleOpt});
     parser.process(app);
 
     QString folder = parser.isSet(dirOpt) ? parser.value(dirOpt) : defaultDataFolder();
@@ -48,6 +78,21 @@ int main(int argc, char* argv[]) {
     const QString db = databasePath(folder);
 
     try {
+        if (parser.isSet(addModuleOpt)) {
+            if (!QFileInfo::exists(db)) provisionDataFolder(folder, kDefaultAccessPassword, false);
+            for (const QString& spec : parser.values(addModuleOpt)) {
+                const QStringList f = spec.split(QLatin1Char(':'));
+                if (f.size() != 5 || f[4].size() != 5) {
+                    print(stderr, QStringLiteral("Módulo inválido: %1 (use LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE, "
+                                                 "série com 5 caracteres)")
+                                      .arg(spec));
+                    return 1;
+                }
+                addModuleRecord(db, f[0], f[1], f[2], f[3], f[4]);
+                print(stdout, QStringLiteral("Módulo %1 cadastrado na posição %2").arg(f[0], f[1]));
+            }
+            return 0;
+        }
         if (parser.isSet(setPasswordOpt)) {
             setAccessPassword(db, parser.value(setPasswordOpt));
             print(stdout, QStringLiteral("Senha de acesso alterada em %1").arg(db));
