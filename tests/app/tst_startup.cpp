@@ -30,18 +30,12 @@ std::unique_ptr<TQLM_Mobile> startPanel(const test::DataFolder& folder) {
 class TstStartup : public QObject {
     Q_OBJECT
 
-    test::MessageRecorder* messages = nullptr;
-    std::unique_ptr<ScopedMessageSink> sink;
+    MessageRecorder recorder;
+    MessageRecorder* messages = &recorder;
+    ScopedMessageSink sink{&recorder};
 
 private slots:
-    void init() {
-        messages = new test::MessageRecorder;
-        sink = std::make_unique<ScopedMessageSink>(messages);
-    }
-    void cleanup() {
-        sink.reset();
-        delete messages;
-    }
+    void init() { recorder.clear(); }
 
     void eventTablePreparation_data() {
         QTest::addColumn<int>("rowsBefore");
