@@ -245,6 +245,14 @@ void TQLM_Mobile::openTables() {
     outputs_ = std::make_unique<OutputActuator>(st_, *link_, *panel_, *log_);
 }
 
+void TQLM_Mobile::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // The two tabs share the width of the window, half each.
+    const int tabWidth = std::max(60, TabControl1->width() / 2 - 2);
+    TabControl1->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab { width: %1px; height: %2px; font: bold 14px; }").arg(tabWidth).arg(kTabHeight));
+}
+
 void TQLM_Mobile::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     FormShow();

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -58,6 +59,7 @@ TAbertura::TAbertura(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
 
 void TAbertura::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    if (const QScreen* s = screen()) move(s->geometry().center() - rect().center());
     Completed = false;
     Timer1->start(kShowMs);
 }

@@ -19,6 +19,17 @@ public:
 
     QLineEdit* Edit1 = nullptr;
     QPushButton* Button1 = nullptr;
+
+    void FormShow();      // Edit1 emptied and focused, nothing accepted yet
+    void Button1Click();  // "Ok": compares exactly, closes in every case
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;  // Enter released in Edit1 = "Ok"
+
+private:
+    QString expected_;
+    bool accepted_ = false;
 };
 
 }  // namespace r2t6

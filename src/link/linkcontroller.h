@@ -6,6 +6,7 @@
 // User-interface thread only: connects, waits and reads block it by design.
 
 #include "app/state.h"
+#include "link/frames.h"
 #include "link/moduleclient.h"
 
 #include <QObject>
@@ -52,6 +53,9 @@ public:
     void Monta_Comando();
     // Discard unread bytes, ordinary disconnect, clear input, close the socket.
     void closeSequence(int p);
+    // The send procedure of output commands: discard unread input, send buffer
+    // of 24 bytes, one write. Throws LinkError when the frame cannot go out.
+    void sendProcedure(int p, const QByteArray& frame);
     // Whether position p is connected; a failing query counts as not connected.
     bool isConnected(int p) const;
 
@@ -60,8 +64,11 @@ public:
     std::function<void()> onRecordLoaded;
 
 private:
-    void connected(int p);     // IdTCPClient1AConnected, IdTCPClient02Connected, ...
-    void disconnected(int p);  // IdTCPClient1ADisconnected, IdTCPClient02Disconnected, ...
+    void connected(int p);                       // IdTCPClient1AConnected, IdTCPClient02Connected, ...
+    void disconnected(int p);                    // IdTCPClient1ADisconnected, IdTCPClient02Disconnected, ...
+    void setState(int p, const QString& state);  // location + CR + state word on the connection cell
+    void dropForSilence(int p);
+    void showReply(int p, const StatusReply& reply);
 
     PainelState& st_;
     Table& valores_;

@@ -1,0 +1,258 @@
+#include "link/linkcontroller.h"
+
+#include "app/dispatch.h"
+#include "dialogs/messages.h"
+#include "eventlog/eventlog.h"
+#include "link/replyreader.h"
+#include "link/tone.h"
+#include "panel/panelview.h"
+#include "storage/table.h"
+
+namespace r2t6 {
+
+namespace {
+constexpr int kSendBufferBytes = 24;
+
+const QString kSemCadastro = QStringLiteral("Não existe módulo cadastrado nesta posição !");
+const QString kFalhaComunicacao = QStringLiteral("O módulo desconectou por falha de comunicação !");
+
+QString col(const char* pattern, int n) { return QString::fromLatin1(pattern).arg(n); }
+}  // namespace
+
+LinkController::LinkController(PainelState& state, Table& valores, PanelView& panel, EventLog& log, ToneOutput& tone,
+                               ConnectPasswordAsker& asker, QObject* parent)
+    : QObject(parent), st_(state), valores_(valores), panel_(panel), log_(log), tone_(tone), asker_(asker) {
+    for (int p = 1; p <= kPositions; ++p) {
+        auto c = std::make_unique<ModuleClient>();
+        c->setPort(ModuleClient::kDefaultPort);
+        c->setConnectTimeout(ModuleClient::kConnectTimeoutMs);
+        c->setReadTimeout(ModuleClient::kReadTimeoutMs);
+        c->onConnected = [this, p] { connected(p); };
+        c->onDisconnected = [this, p] { disconnected(p); };
+        clients_[p] = std::move(c);
+
+        auto* t = new QTimer(this);
+        t->setObjectName(pollTimerName(p));
+        t->setInterval(kPollIntervalMs);
+        t->setTimerType(Qt::PreciseTimer);
+        connect(t, &QTimer::timeout, this, [this, p] { guarded([this, p] { pollTick(p); }); });
+        timers_[p] = t;
+    }
+}
+
+LinkController::~LinkController() {
+    // The clients outlive nothing they could report to.
+    for (int p = 1; p <= kPositions; ++p) {
+        timers_[p]->stop();
+        clients_[p]->onConnected = nullptr;
+        clients_[p]->onDisconnected = nullptr;
+    }
+}
+
+void LinkController::setState(int p, const QString& state) {
+    panel_.setConnectionText(p, cellWithState(st_.Local_Selecionado[p], state));
+}
+
+bool LinkController::isConnected(int p) const {
+    try {
+        return clients_[p]->connected();
+    } catch (const LinkError&) {
+        return false;
+    }
+}
+
+void LinkController::connectClick(int p) {
+    if (!isPosition(p)) return;
+    st_.Grupo = p;
+    SelecionaLocal();
+    if (!st_.Cad_encontrado) return;
+
+    // Asked both to connect and to disconnect.
+    if (!senhaConecta_.isEmpty()) {
+        st_.Senha_conecta_ok = false;
+        st_.Senha_conecta_ok = asker_.ask(senhaConecta_);
+        if (!st_.Senha_conecta_ok) {
+            setState(p, estado::SenhaIncorreta);
+            return;
+        }
+    }
+
+    // Looked at only now: the dialog's event loop may have changed the link.
+    ModuleClient& c = client(p);
+    try {
+        if (c.connected()) {
+            closeSequence(p);
+            setState(p, estado::Desconectado);
+            timers_[p]->stop();
+        } else {
+            try {
+                c.connectToModule();
+            } catch (const LinkError&) {
+                setState(p, estado::FalhaConexao);
+            }
+        }
+    } catch (const LinkError&) {
+        c.closeSocket();
+        setState(p, estado::Desconectado);
+        // Stopped before the box: its event loop would otherwise keep ticking on a closed socket.
+        timers_[p]->stop();
+        ShowMsg(kFalhaComunicacao);
+    }
+}
+
+void LinkController::SelecionaLocal() {
+    st_.Cad_encontrado = false;
+    const int p = st_.Grupo;
+    if (!isPosition(p)) return;
+
+    // The first row is the settings row, never a module.
+    valores_.first();
+    valores_.refresh();
+    valores_.first();
+    valores_.next();
+    while (!valores_.eof() && valores_.asInt(QStringLiteral("Posicao_tela")) != p) valores_.next();
+    if (valores_.eof()) {
+        ShowMsg(kSemCadastro);
+        return;
+    }
+    st_.Cad_encontrado = true;
+
+    st_.Local_Selecionado[p] = valores_.asText(QStringLiteral("Local"));
+    st_.Num_serie_cad[p] = valores_.asText(QStringLiteral("Ns"));
+    st_.Porta[p] = valores_.asInt(QStringLiteral("Porta"));
+    for (int n = 1; n <= kItems; ++n) st_.Enf[n][p] = valores_.asBool(col("E%1nf", n));
+    for (int n = 1; n <= kItems; ++n) st_.Esom[n][p] = valores_.asBool(col("E%1som", n));
+    for (int n = 1; n <= kItems; ++n) st_.Bp[n][p] = valores_.asBool(col("BT%1p", n));
+    for (int n = 1; n <= kItems; ++n) st_.Bp_tmp[n][p] = valores_.asInt(col("BT%1t", n));
+    senhaConecta_ = valores_.asText(QStringLiteral("Senha_conecta"));
+
+    ModuleClient& c = client(p);
+    c.setHost(valores_.asText(QStringLiteral("Ip")));
+    c.setPort(quint16(st_.Porta[p] & 0xFFFF));
+
+    panel_.setConnectionText(p, valores_.asText(QStringLiteral("Local")));
+    for (int n = 1; n <= kItems; ++n) panel_.setText(p, Cell::Input, n, valores_.asText(col("E%1n", n)));
+    for (int n = 1; n <= kItems; ++n) panel_.setText(p, Cell::Output, n, valores_.asText(col("BT%1n", n)));
+    for (int n = 1; n <= kItems; ++n) panel_.setCheck(p, n, st_.Bp[n][p]);
+
+    if (onRecordLoaded) onRecordLoaded();
+}
+
+void LinkController::connected(int p) {
+    timers_[p]->start();
+    st_.Tempo_desconectar[p] = 0;
+    setState(p, estado::Conectado);
+    st_.Qual_Local = p;
+    st_.Qual_IP = clients_[p]->host();
+    log_.Registrar_LogConexao();
+}
+
+void LinkController::disconnected(int p) {
+    timers_[p]->stop();
+    setState(p, estado::Desconectado);
+    st_.Qual_Local = p;
+    st_.Qual_IP = clients_[p]->host();
+    log_.Registrar_LogDesconexao();
+}
+
+void LinkController::closeSequence(int p) {
+    ModuleClient& c = client(p);
+    c.discardInput();
+    c.disconnect();
+    c.clearInput();
+    c.closeSocket();
+}
+
+void LinkController::sendProcedure(int p, const QByteArray& frame) {
+    ModuleClient& c = client(p);
+    c.discardInput();
+    c.setSendBufferSize(kSendBufferBytes);
+    c.write(frame);
+}
+
+void LinkController::dropForSilence(int p) {
+    ModuleClient& c = client(p);
+    st_.Tempo_desconectar[p] = 0;
+    timers_[p]->stop();
+    // A socket that reports an error is still held open by the client: it is
+    // closed and recorded like any other drop rather than left showing "Conectado".
+    bool open = true;
+    try {
+        open = c.connected();
+    } catch (const LinkError&) {
+    }
+    if (!open) return;
+    closeSequence(p);
+    setState(p, estado::Desconectado);
+    ShowMsg(QStringLiteral("Módulo ") + st_.Local_Selecionado[p] + QStringLiteral(" - Ip: ") + c.host() +
+            QStringLiteral(" foi desconectado por falta de comunicação! Verifique e conecte novamente."));
+}
+
+void LinkController::showReply(int p, const StatusReply& reply) {
+    st_.Num_serie_ret[p] = reply.serial;
+    panel_.clearSelection(p);
+    st_.Evento.clear();
+    for (int n = 1; n <= kItems; ++n) {
+        // A normally-closed input is active when the module reports it open.
+        const bool active = reply.input[n - 1] != st_.Enf[n][p];
+        st_.Evento = QStringLiteral("Entrada");
+        st_.Entrada[n] = QStringLiteral("E%1-%2").arg(n).arg(active ? QLatin1String("ON") : QLatin1String("OFF"));
+        panel_.showInput(p, n, active);
+        // Level-driven: every tick beeps while a watched input stays active.
+        if (active && st_.Esom[n][p]) tone_.TocarSom();
+    }
+    st_.Qual_Local = p;
+    st_.Qual_IP = clients_[p]->host();
+    log_.Registrar_LogEntradas();
+    for (int n = 1; n <= kItems; ++n) st_.Rele[n][p] = reply.relay[n - 1];
+    for (int n = 1; n <= kItems; ++n) panel_.showOutput(p, n, st_.Rele[n][p]);
+}
+
+void LinkController::pollTick(int p) {
+    if (!isPosition(p)) return;
+    ModuleClient& c = client(p);
+
+    if (++st_.Tempo_desconectar[p] == kLossLimitTicks) {
+        dropForSilence(p);
+        return;
+    }
+
+    const ReplyAttempt attempt = readStatusReply(c, st_.Tempo_desconectar[p]);
+    if (attempt.outcome == ReplyAttempt::NoReply) return;
+    if (attempt.outcome == ReplyAttempt::ReadFailure) {
+        // Stopped before the box, whose event loop keeps the timers ticking.
+        timers_[p]->stop();
+        ShowMsg(QStringLiteral("Conexão resetada pelo módulo ") + c.host() + QStringLiteral(" ! Conecte novamente."));
+        c.disconnect();
+        return;
+    }
+
+    showReply(p, attempt.reply);
+
+    // Not handled here: the failure goes to the default error box and the loss
+    // rule drops the link later.
+    try {
+        c.write(statusRequest(st_.Num_serie_cad[p]));
+    } catch (const LinkError& e) {
+        ErrorMsg(e.text());
+    }
+}
+
+void LinkController::Monta_Comando() {
+    if (!isPosition(st_.Grupo)) return;  // nothing is sent for a position that does not exist
+    const int p = st_.Grupo;
+    std::array<bool, 4> relays{};
+    for (int n = 1; n <= kItems; ++n) relays[n - 1] = st_.Rele[n][p];
+    const QByteArray comando = outputCommand(st_.Funcao, st_.Valor, relays, st_.Num_serie_cad[p]);
+
+    try {
+        sendProcedure(p, comando);
+    } catch (const LinkError&) {
+        timers_[p]->stop();
+        setState(p, estado::FalhaConexao);
+        // When the link was still open its disconnected notification replaces the text.
+        client(p).disconnect();
+    }
+}
+
+}  // namespace r2t6

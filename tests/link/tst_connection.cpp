@@ -1,0 +1,352 @@
+// Connecting and disconnecting a position through its connection cell, the
+// connection password, and the connection password dialog itself.
+
+#include "link/linkharness.h"
+
+#include "link/connectpassworddialog.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+
+using namespace r2t6;
+using namespace r2t6::test;
+
+namespace {
+
+const QString kSemCadastro = QStringLiteral("Não existe módulo cadastrado nesta posição !");
+
+enum class Answer { Enter, Ok, Escape, WindowClose };
+
+// Types `text` into the next connection password dialog and leaves it the given way.
+void answerDialog(const QString& text, Answer how) {
+    whenModalOpens([text, how](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        QTest::keyClicks(edit, text);
+        switch (how) {
+            case Answer::Enter:
+                QTest::keyClick(edit, Qt::Key_Return);
+                break;
+            case Answer::Ok:
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+                break;
+            case Answer::Escape:
+                QTest::keyClick(edit, Qt::Key_Escape);
+                break;
+            case Answer::WindowClose:
+                dialog->close();
+                break;
+        }
+    });
+}
+
+quint16 closedPort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}
+
+}  // namespace
+
+class TestConnection : public QObject {
+    Q_OBJECT
+private slots:
+    void connectThenDisconnect_data();
+    void connectThenDisconnect();
+    void recordLookup_data();
+    void recordLookup();
+    void noRecordForPosition_data();
+    void noRecordForPosition();
+    void connectionPassword_data();
+    void connectionPassword();
+    void wrongPasswordWhileConnectedKeepsPolling();
+    void connectFailure_data();
+    void connectFailure();
+    void portAboveRangeWrapsModulo65536();
+    void brokenLinkOnClick();
+    void dialogLooks();
+    void dialogStartsEmptyEveryTime();
+};
+
+void TestConnection::connectThenDisconnect_data() {
+    QTest::addColumn<int>("p");
+    QTest::newRow("position 1 (IdTCPClient1A, Timer1)") << 1;
+    QTest::newRow("position 6, lower list box") << 6;
+    QTest::newRow("position 11, slot L") << 11;
+    QTest::newRow("position 15") << 15;
+}
+
+void TestConnection::connectThenDisconnect() {
+    QFETCH(int, p);
+    Simulator sim({QStringLiteral("0")});
+    ModuleRecord m = moduleAt(p, sim.port(0));
+    m.btp = {false, true, false, true};
+    Rig rig({m});
+    QTimer& timer = rig.link().pollTimer(p);
+    QCOMPARE(timer.objectName(), QStringLiteral("Timer%1").arg(p));
+    QCOMPARE(timer.interval(), 300);
+    QCOMPARE(timer.timerType(), Qt::PreciseTimer);
+    QVERIFY(!timer.isActive());
+
+    rig.link().connectClick(p);
+    QCOMPARE(rig.cell(p), QStringLiteral("Casa\rConectado"));
+    QVERIFY(rig.link().isConnected(p));
+    QVERIFY(timer.isActive());
+    QCOMPARE(rig.st().Grupo, p);
+    QCOMPARE(rig.st().Tempo_desconectar[p], 0);
+    QCOMPARE(rig.panel().text(p, Cell::Input, 3), QStringLiteral("Sensor"));
+    QCOMPARE(rig.panel().text(p, Cell::Output, 4), QStringLiteral("Bomba"));
+    QVERIFY(!rig.panel().checked(p, 1));
+    QVERIFY(rig.panel().checked(p, 2));
+    QVERIFY(rig.panel().checked(p, 4));
+
+    const QList<QVariantMap> on = rig.events(tipoConexao());
+    QCOMPARE(on.size(), 1);
+    QCOMPARE(on[0].value(QStringLiteral("Descrição")).toString(), QStringLiteral("Conectado a Casa"));
+    QCOMPARE(on[0].value(QStringLiteral("Ip_causador")).toString(), kHost);
+    QCOMPARE(on[0].value(QStringLiteral("Ns_causador")).toString(), QStringLiteral("- - - - -"));
+
+    rig.link().connectClick(p);
+    QCOMPARE(rig.cell(p), QStringLiteral("Casa\rDesconectado"));
+    QVERIFY(!rig.link().isConnected(p));
+    QVERIFY(!timer.isActive());
+    QCOMPARE(rig.events(tipoConexao()).size(), 1);
+    QCOMPARE(rig.descriptions(tipoDesconexao()), QStringList{QStringLiteral("Desconectado de Casa")});
+    QCOMPARE(rig.eventCount(), 2);
+    QVERIFY(rig.messages.entries.empty());
+}
+
+void TestConnection::recordLookup_data() {
+    QTest::addColumn<QStringList>("positions");  // Posicao_tela of each record, in table order
+    QTest::addColumn<int>("p");
+    QTest::addColumn<QString>("expected");  // location loaded by the click
+    QTest::newRow("position written without a leading zero")
+        << QStringList{QStringLiteral("7")} << 7 << QStringLiteral("Modulo1");
+    QTest::newRow("two records at one position: the earlier one")
+        << QStringList{QStringLiteral("04"), QStringLiteral("04")} << 4 << QStringLiteral("Modulo1");
+    QTest::newRow("records of other positions are skipped")
+        << QStringList{QStringLiteral("02"), QStringLiteral("09"), QStringLiteral("03")} << 3
+        << QStringLiteral("Modulo3");
+}
+
+void TestConnection::recordLookup() {
+    QFETCH(QStringList, positions);
+    QFETCH(int, p);
+    QFETCH(QString, expected);
+    Simulator sim({QStringLiteral("0")});
+    QList<ModuleRecord> records;
+    for (int i = 0; i < positions.size(); ++i) {
+        ModuleRecord m = moduleAt(1, sim.port(0), QStringLiteral("Modulo%1").arg(i + 1));
+        m.posicao = positions[i];
+        records << m;
+    }
+    Rig rig(records);
+    rig.link().connectClick(p);
+    QCOMPARE(rig.cell(p), expected + QStringLiteral("\rConectado"));
+    QCOMPARE(rig.st().Local_Selecionado[p], expected);
+    QVERIFY(rig.st().Cad_encontrado);
+}
+
+void TestConnection::noRecordForPosition_data() {
+    QTest::addColumn<bool>("otherModule");
+    QTest::newRow("only the settings row") << false;
+    QTest::newRow("a module at another position") << true;
+}
+
+void TestConnection::noRecordForPosition() {
+    QFETCH(bool, otherModule);
+    QList<ModuleRecord> records;
+    if (otherModule) records << moduleAt(2, 5000);
+    Rig rig(records);
+    const int before = rig.eventCount();
+
+    rig.link().connectClick(3);
+    QCOMPARE(rig.messages.texts(), QStringList{kSemCadastro});
+    QVERIFY(!rig.st().Cad_encontrado);
+    QCOMPARE(rig.st().Grupo, 3);
+    QCOMPARE(rig.cell(3), QString());
+    QCOMPARE(rig.st().Local_Selecionado[3], QString());
+    QVERIFY(!rig.link().isConnected(3));
+    QVERIFY(!rig.link().pollTimer(3).isActive());
+    QCOMPARE(rig.eventCount(), before);
+}
+
+void TestConnection::connectionPassword_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("how");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("right, Enter released") << QStringLiteral("s3nh4") << int(Answer::Enter) << true;
+    QTest::newRow("right, Ok") << QStringLiteral("s3nh4") << int(Answer::Ok) << true;
+    QTest::newRow("case differs") << QStringLiteral("S3NH4") << int(Answer::Ok) << false;
+    QTest::newRow("prefix only") << QStringLiteral("s3nh") << int(Answer::Enter) << false;
+    QTest::newRow("empty entry") << QString() << int(Answer::Ok) << false;
+    QTest::newRow("right but escaped") << QStringLiteral("s3nh4") << int(Answer::Escape) << false;
+    QTest::newRow("right but window closed") << QStringLiteral("s3nh4") << int(Answer::WindowClose) << false;
+}
+
+void TestConnection::connectionPassword() {
+    QFETCH(QString, typed);
+    QFETCH(int, how);
+    QFETCH(bool, accepted);
+    Simulator sim({QStringLiteral("0")});
+    ModuleRecord m = moduleAt(5, sim.port(0));
+    m.senha = QStringLiteral("s3nh4");
+    Rig rig({m});
+
+    answerDialog(typed, Answer(how));
+    rig.link().connectClick(5);
+    QCOMPARE(rig.st().Senha_conecta_ok, accepted);
+    QCOMPARE(rig.link().isConnected(5), accepted);
+    QCOMPARE(rig.cell(5),
+             QStringLiteral("Casa\r") + (accepted ? QStringLiteral("Conectado") : QStringLiteral("Senha incorreta!")));
+    QCOMPARE(rig.events(tipoConexao()).size(), accepted ? 1 : 0);
+    QVERIFY(rig.messages.entries.empty());
+}
+
+void TestConnection::wrongPasswordWhileConnectedKeepsPolling() {
+    Simulator sim({QStringLiteral("0")});
+    ModuleRecord m = moduleAt(2, sim.port(0));
+    m.senha = QStringLiteral("abc");
+    Rig rig({m});
+    answerPassword(QStringLiteral("abc"));
+    rig.link().connectClick(2);
+    QVERIFY(rig.link().isConnected(2));
+
+    answerPassword(QStringLiteral("abd"));
+    rig.link().connectClick(2);
+    QCOMPARE(rig.cell(2), QStringLiteral("Casa\rSenha incorreta!"));
+    QVERIFY(rig.link().isConnected(2));
+    QVERIFY(rig.link().pollTimer(2).isActive());
+    QCOMPARE(rig.events(tipoDesconexao()).size(), 0);
+
+    // Still polled: the module's reply is answered with a status request.
+    rig.link().pollTimer(2).stop();
+    rig.tick(2);
+    QVERIFY(sim.waitReceived(0, 1));
+    QCOMPARE(sim.received(0).value(0), QByteArray("<MTCPQLM900000000012345>"));
+
+    answerPassword(QStringLiteral("abc"));
+    rig.link().connectClick(2);
+    QCOMPARE(rig.cell(2), QStringLiteral("Casa\rDesconectado"));
+    QCOMPARE(rig.events(tipoConexao()).size(), 1);
+    QCOMPARE(rig.events(tipoDesconexao()).size(), 1);
+}
+
+void TestConnection::connectFailure_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("nothing listens on the port") << kHost << int(closedPort());
+    QTest::newRow("host name that does not resolve") << QStringLiteral("modulo.invalid") << 5000;
+    QTest::newRow("host that does not answer") << QStringLiteral("192.0.2.1") << 5000;
+}
+
+void TestConnection::connectFailure() {
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    ModuleRecord m = moduleAt(8, quint16(port));
+    m.ip = host;
+    Rig rig({m});
+    // Changed after start-up: the click shows the record as it is now, even though it then fails.
+    rig.folder.exec(QStringLiteral("UPDATE Bd_Valores SET Local = ?, E2n = ?, BT3p = ? WHERE Posicao_tela = ?"),
+                    {QStringLiteral("Garagem"), QStringLiteral("Fumaca"), 1, QStringLiteral("08")});
+
+    QElapsedTimer clock;
+    clock.start();
+    rig.link().connectClick(8);
+    QVERIFY(clock.elapsed() < 1500);
+    QCOMPARE(rig.cell(8), QStringLiteral("Garagem\rFalha de conexão!"));
+    QCOMPARE(rig.panel().text(8, Cell::Input, 2), QStringLiteral("Fumaca"));
+    QVERIFY(rig.panel().checked(8, 3));
+    QVERIFY(!rig.link().isConnected(8));
+    QVERIFY(!rig.link().pollTimer(8).isActive());
+    QVERIFY(rig.messages.entries.empty());
+    QCOMPARE(rig.eventCount(), 0);
+}
+
+void TestConnection::portAboveRangeWrapsModulo65536() {
+    Simulator sim({QStringLiteral("0")});
+    ModuleRecord m = moduleAt(3, sim.port(0));
+    m.porta = QString::number(int(sim.port(0)) + 65536);
+    Rig rig({m});
+    rig.link().connectClick(3);
+    QCOMPARE(rig.st().Porta[3], int(sim.port(0)) + 65536);
+    QCOMPARE(rig.link().client(3).port(), sim.port(0));
+    QCOMPARE(rig.cell(3), QStringLiteral("Casa\rConectado"));
+}
+
+void TestConnection::brokenLinkOnClick() {
+    // The module resets the connection right after it opens: asking whether the
+    // link is open fails on the next click.
+    Simulator sim({QStringLiteral("0:12345:reset")});
+    Rig rig({moduleAt(4, sim.port(0))});
+    rig.link().connectClick(4);
+    QCOMPARE(rig.cell(4), QStringLiteral("Casa\rConectado"));
+    rig.link().pollTimer(4).stop();
+    spin(150);
+    rig.link().pollTimer(4).start();
+
+    rig.link().connectClick(4);
+    QCOMPARE(rig.cell(4), QStringLiteral("Casa\rDesconectado"));
+    QCOMPARE(rig.messages.texts(), QStringList{QStringLiteral("O módulo desconectou por falha de comunicação !")});
+    QVERIFY(!rig.link().pollTimer(4).isActive());
+    QVERIFY(!rig.link().isConnected(4));
+    QCOMPARE(rig.events(tipoConexao()).size(), 1);
+    QCOMPARE(rig.events(tipoDesconexao()).size(), 0);
+}
+
+void TestConnection::dialogLooks() {
+    DataFolder folder;
+    TQLM_Mobile w(folder.path(), std::make_unique<ToneCounter>());
+    w.move(100, 80);
+    w.resize(900, 700);
+    w.show();
+    ConnectPasswordDialog& d = w.connectPasswordDialog();
+    QCOMPARE(d.windowTitle(), QStringLiteral("SENHA DE CONEXÃO"));
+    QVERIFY(d.windowFlags().testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(d.windowFlags().testFlag(Qt::WindowTitleHint));
+    QVERIFY(!d.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!d.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    QCOMPARE(d.Edit1->echoMode(), QLineEdit::Password);
+    QVERIFY(d.Edit1->alignment().testFlag(Qt::AlignHCenter));
+    QCOMPARE(d.Button1->text(), QStringLiteral("Ok"));
+    bool label = false;
+    for (QLabel* l : d.findChildren<QLabel*>()) label = label || l->text() == QStringLiteral("Senha:");
+    QVERIFY(label);
+
+    QPoint centre, mainCentre = w.frameGeometry().center();
+    whenModalOpens([&centre](QWidget* dialog) {
+        centre = dialog->geometry().center();
+        dialog->close();
+    });
+    QVERIFY(!d.ask(QStringLiteral("x")));
+    QVERIFY((centre - mainCentre).manhattanLength() <= 4);
+}
+
+void TestConnection::dialogStartsEmptyEveryTime() {
+    ConnectPasswordDialog d;
+    answerDialog(QStringLiteral("abc"), Answer::Ok);
+    QVERIFY(d.ask(QStringLiteral("abc")));
+
+    QString atOpen = QStringLiteral("not looked at");
+    bool focused = false;
+    whenModalOpens([&](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        atOpen = edit->text();
+        focused = dialog->focusWidget() == edit;
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QTest::keyClick(edit, Qt::Key_A);  // other keys do not close it
+        QVERIFY(dialog->isVisible());
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Enter);
+    });
+    QVERIFY(d.ask(QStringLiteral("abc")));
+    QCOMPARE(atOpen, QString());
+    QVERIFY(focused);
+}
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"

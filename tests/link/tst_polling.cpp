@@ -1,0 +1,246 @@
+// Poll ticks of connected positions: lamps and relay state from each status
+// reply, the alarm, input-change records, the status request, and the ways a
+// link is dropped (silence, a reset in the middle of a reply).
+
+#include "link/linkharness.h"
+
+#include <QListWidget>
+
+using namespace r2t6;
+using namespace r2t6::test;
+
+namespace {
+
+std::array<bool, 4> bits(const QString& s) {
+    std::array<bool, 4> b{};
+    for (int n = 0; n < 4; ++n) b[n] = s[n] == QLatin1Char('1');
+    return b;
+}
+
+const QByteArray kRequest = QByteArrayLiteral("<MTCPQLM900000000012345>");
+
+}  // namespace
+
+class TestPolling : public QObject {
+    Q_OBJECT
+private slots:
+    void replyDrivesLampsRelaysAndRecords();
+    void watchedInputsBeepWhileActive_data();
+    void watchedInputsBeepWhileActive();
+    void silentModuleDroppedAfter50Ticks();
+    void lossLimitOnAClosedClientOnlyStopsTheTimer();
+    void resetInTheMiddleOfAReply();
+    void twoModulesRecordOnlyTheirOwnChanges();
+    void failedStatusRequestGoesToTheErrorBox();
+};
+
+void TestPolling::replyDrivesLampsRelaysAndRecords() {
+    // The module reports another serial than the registered one: accepted,
+    // stored for input records, and the request still carries the registered one.
+    Simulator sim({QStringLiteral("0:12345:wrongserial")});
+    sim.command(QStringLiteral("inputs 0 1010"));
+    sim.command(QStringLiteral("relays 0 0100"));
+    QVERIFY(sim.waitLine(QStringLiteral("ok")));
+    Rig rig({moduleAt(9, sim.port(0))});
+    rig.connectQuiet(9);
+    QListWidget* box = rig.panel().listBoxOf(9);
+    box->setCurrentItem(rig.panel().item(9, Cell::Output, 1));
+    rig.panel().showOutput(9, 3, true);  // a stale lamp the reply must put out
+
+    rig.tick(9);
+    QVERIFY(box->selectedItems().isEmpty());
+    QCOMPARE(rig.st().Num_serie_ret[9], QStringLiteral("99999"));
+    const std::array<bool, 4> inputs = bits(QStringLiteral("1010")), relays = bits(QStringLiteral("0100"));
+    for (int n = 1; n <= 4; ++n) {
+        QCOMPARE(rig.panel().lamp(9, Cell::Input, n), inputs[n - 1] ? Lamp::InputOn : Lamp::InputOff);
+        QCOMPARE(rig.panel().textColor(9, Cell::Input, n), inputs[n - 1] ? cor::SteelBlue : cor::Silver);
+        QCOMPARE(rig.st().Rele[n][9], relays[n - 1]);
+        QCOMPARE(rig.panel().lamp(9, Cell::Output, n), relays[n - 1] ? Lamp::OutputOn : Lamp::OutputOff);
+        QCOMPARE(rig.panel().textColor(9, Cell::Output, n), relays[n - 1] ? cor::SteelBlue : cor::Silver);
+    }
+    // The first reply records all four inputs.
+    QCOMPARE(rig.descriptions(QStringLiteral("Entrada")),
+             (QStringList{QStringLiteral("Casa: E1-ON"), QStringLiteral("Casa: E2-OFF"), QStringLiteral("Casa: E3-ON"),
+                          QStringLiteral("Casa: E4-OFF")}));
+    const QVariantMap first = rig.events(QStringLiteral("Entrada")).value(0);
+    QCOMPARE(first.value(QStringLiteral("Ns_causador")).toString(), QStringLiteral("99999"));
+    QCOMPARE(first.value(QStringLiteral("Ip_causador")).toString(), kHost);
+    QVERIFY(sim.waitReceived(0, 1));
+    QCOMPARE(sim.received(0).value(0), kRequest);
+
+    // Unchanged inputs are not recorded again; a change is, once.
+    rig.tick(9);
+    QCOMPARE(rig.events(QStringLiteral("Entrada")).size(), 4);
+    sim.command(QStringLiteral("inputs 0 0010"));
+    for (int t = 0; t < 20 && rig.panel().lamp(9, Cell::Input, 1) == Lamp::InputOn; ++t) rig.tick(9);
+    rig.tick(9);
+    QCOMPARE(rig.descriptions(QStringLiteral("Entrada")).mid(4), QStringList{QStringLiteral("Casa: E1-OFF")});
+    QCOMPARE(rig.panel().lamp(9, Cell::Input, 1), Lamp::InputOff);
+    QCOMPARE(rig.st().Tempo_desconectar[9], 0);
+    QVERIFY(rig.messages.entries.empty());
+}
+
+void TestPolling::watchedInputsBeepWhileActive_data() {
+    QTest::addColumn<QString>("enf");     // normally closed, inputs 1..4
+    QTest::addColumn<QString>("esom");    // watched
+    QTest::addColumn<QString>("module");  // what the module reports
+    QTest::addColumn<QString>("shown");   // shown active
+    QTest::addColumn<int>("beepsPerTick");
+    QTest::newRow("NF input 1 reported open is active and beeps") << "1000"
+                                                                  << "1000"
+                                                                  << "0000"
+                                                                  << "1000" << 1;
+    QTest::newRow("NF input 1 reported closed is quiet") << "1000"
+                                                         << "1000"
+                                                         << "1000"
+                                                         << "0000" << 0;
+    QTest::newRow("two watched active inputs beep in one tick") << "1000"
+                                                                << "1010"
+                                                                << "0010"
+                                                                << "1010" << 2;
+    QTest::newRow("active inputs not watched stay silent") << "0000"
+                                                           << "0000"
+                                                           << "1111"
+                                                           << "1111" << 0;
+}
+
+void TestPolling::watchedInputsBeepWhileActive() {
+    QFETCH(QString, enf);
+    QFETCH(QString, esom);
+    QFETCH(QString, module);
+    QFETCH(QString, shown);
+    QFETCH(int, beepsPerTick);
+    Simulator sim({QStringLiteral("0")});
+    sim.command(QStringLiteral("inputs 0 ") + module);
+    QVERIFY(sim.waitLine(QStringLiteral("ok")));
+    ModuleRecord m = moduleAt(12, sim.port(0));
+    m.enf = bits(enf);
+    m.esom = bits(esom);
+    Rig rig({m});
+    rig.connectQuiet(12);
+
+    // Level-driven: every tick with a reply beeps again, while the inputs are recorded once.
+    for (int t = 1; t <= 3; ++t) {
+        rig.tick(12);
+        QCOMPARE(rig.tone->beeps, t * beepsPerTick);
+    }
+    QVERIFY(sim.waitReceived(0, 3));
+    QCOMPARE(rig.events(QStringLiteral("Entrada")).size(), 4);
+    for (int n = 1; n <= 4; ++n) {
+        const bool on = shown[n - 1] == QLatin1Char('1');
+        QCOMPARE(rig.st().Entrada[n], QStringLiteral("E%1-%2").arg(n).arg(on ? "ON" : "OFF"));
+        QCOMPARE(rig.panel().lamp(12, Cell::Input, n), on ? Lamp::InputOn : Lamp::InputOff);
+    }
+}
+
+void TestPolling::silentModuleDroppedAfter50Ticks() {
+    Simulator sim({QStringLiteral("0:12345:silent")});
+    Rig rig({moduleAt(3, sim.port(0))});
+    rig.connectQuiet(3);
+    for (int t = 1; t < 50; ++t) rig.link().pollTick(3);
+    QVERIFY(rig.link().isConnected(3));
+    QCOMPARE(rig.st().Tempo_desconectar[3], 49);
+    QVERIFY(rig.messages.entries.empty());
+
+    rig.link().pollTimer(3).start();
+    rig.link().pollTick(3);
+    QVERIFY(!rig.link().pollTimer(3).isActive());
+    QVERIFY(!rig.link().isConnected(3));
+    QCOMPARE(rig.st().Tempo_desconectar[3], 0);
+    QCOMPARE(rig.cell(3), QStringLiteral("Casa\rDesconectado"));
+    QCOMPARE(rig.messages.texts(), QStringList{QStringLiteral("Módulo Casa - Ip: 127.0.0.1 foi desconectado por falta "
+                                                              "de comunicação! Verifique e conecte novamente.")});
+    QCOMPARE(rig.events(tipoDesconexao()).size(), 1);
+    QVERIFY(sim.received(0).isEmpty());  // a module that never spoke is never asked
+}
+
+void TestPolling::lossLimitOnAClosedClientOnlyStopsTheTimer() {
+    Simulator sim({QStringLiteral("0:12345:silent")});
+    Rig rig({moduleAt(14, sim.port(0))});
+    rig.connectQuiet(14);
+    rig.link().client(14).closeSocket();
+    rig.link().pollTimer(14).start();
+    for (int t = 1; t <= 50; ++t) rig.link().pollTick(14);
+    QVERIFY(!rig.link().pollTimer(14).isActive());
+    QCOMPARE(rig.cell(14), QStringLiteral("Casa\rConectado"));
+    QVERIFY(rig.messages.entries.empty());
+    QCOMPARE(rig.events(tipoDesconexao()).size(), 0);
+}
+
+void TestPolling::resetInTheMiddleOfAReply() {
+    // The module sends the first 10 bytes of its reply and resets the connection.
+    Simulator sim({QStringLiteral("0:12345:reset")});
+    Rig rig({moduleAt(1, sim.port(0))});
+    rig.link().connectClick(1);
+    rig.link().pollTimer(1).stop();
+    spin(100);
+    rig.link().pollTimer(1).start();
+
+    rig.link().pollTick(1);
+    QCOMPARE(rig.messages.texts(),
+             QStringList{QStringLiteral("Conexão resetada pelo módulo 127.0.0.1 ! Conecte novamente.")});
+    QVERIFY(!rig.link().pollTimer(1).isActive());
+    QVERIFY(!rig.link().isConnected(1));
+    QCOMPARE(rig.cell(1), QStringLiteral("Casa\rDesconectado"));
+    QCOMPARE(rig.events(tipoDesconexao()).size(), 1);
+    QCOMPARE(rig.events(QStringLiteral("Entrada")).size(), 0);
+}
+
+void TestPolling::twoModulesRecordOnlyTheirOwnChanges() {
+    Simulator sim({QStringLiteral("0:11111"), QStringLiteral("0:22222")});
+    sim.command(QStringLiteral("inputs 0 1000"));
+    QVERIFY(sim.waitLine(QStringLiteral("ok")));
+    ModuleRecord sala = moduleAt(1, sim.port(0), QStringLiteral("Sala"));
+    sala.ns = QStringLiteral("11111");
+    ModuleRecord loja = moduleAt(2, sim.port(1), QStringLiteral("Loja"));
+    loja.ns = QStringLiteral("22222");
+    Rig rig({sala, loja});
+    rig.connectQuiet(1);
+    rig.connectQuiet(2);
+    for (int round = 0; round < 2; ++round) {
+        rig.tick(1);
+        rig.tick(2);
+    }
+    QCOMPARE(rig.events(QStringLiteral("Entrada")).size(), 8);
+
+    sim.command(QStringLiteral("inputs 1 1000"));
+    for (int round = 0; round < 20 && rig.panel().lamp(2, Cell::Input, 1) == Lamp::InputOff; ++round) {
+        rig.tick(1);
+        rig.tick(2);
+    }
+    rig.tick(1);
+    rig.tick(2);
+    const QList<QVariantMap> inputs = rig.events(QStringLiteral("Entrada"));
+    QCOMPARE(inputs.size(), 9);
+    QCOMPARE(inputs.last().value(QStringLiteral("Descrição")).toString(), QStringLiteral("Loja: E1-ON"));
+    QCOMPARE(inputs.last().value(QStringLiteral("Ns_causador")).toString(), QStringLiteral("22222"));
+    QCOMPARE(rig.descriptions(QStringLiteral("Entrada")).filter(QStringLiteral("Sala: E1")),
+             QStringList{QStringLiteral("Sala: E1-ON")});
+    QVERIFY(sim.received(1).contains(QByteArray("<MTCPQLM900000000022222>")));
+}
+
+void TestPolling::failedStatusRequestGoesToTheErrorBox() {
+    Simulator sim({QStringLiteral("0")});
+    Rig rig({moduleAt(6, sim.port(0))});
+    rig.connectQuiet(6);
+    spin(50);  // the module's first reply is in
+    FrozenSimulator frozen;
+    QVERIFY(frozen.ok());
+    QVERIFY(fillConnection(rig.link().client(6)));
+    rig.link().pollTimer(6).start();
+
+    rig.link().pollTick(6);
+    // The reply was taken in; only the request could not go out.
+    QCOMPARE(rig.events(QStringLiteral("Entrada")).size(), 4);
+    QCOMPARE(rig.messages.entries.size(), size_t(1));
+    QCOMPARE(rig.messages.entries[0].kind, MessageKind::Error);
+    QVERIFY(!rig.messages.entries[0].text.isEmpty());
+    // Nothing else was done about it: the loss rule will drop the link later.
+    QVERIFY(rig.link().pollTimer(6).isActive());
+    QCOMPARE(rig.cell(6), QStringLiteral("Casa\rConectado"));
+    QCOMPARE(rig.events(tipoDesconexao()).size(), 0);
+    rig.link().pollTimer(6).stop();
+}
+
+QTEST_MAIN(TestPolling)
+#include "tst_polling.moc"
