@@ -35,4 +35,9 @@ struct StatusReply {
 };
 StatusReply decodeReply(const std::array<std::uint8_t, kReplyLength>& bytes);
 
+// The module's side (simulator and tests): a 21-byte status reply with the
+// input and relay bits in the low nibble of printable bytes ('0' | bits), the
+// serial padded with '0' or cut to 5 characters, and a closing ">".
+QByteArray encodeReply(std::uint8_t inputBits, std::uint8_t relayBits, const QString& serial);
+
 }  // namespace r2t6

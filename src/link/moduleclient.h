@@ -4,6 +4,7 @@
 // Nothing reads the socket in the background: bytes are taken in only when a
 // caller waits for them, so "new bytes" means bytes that arrived since the last look.
 // Every blocking call and its time-out lives here.
+// Thread contract: user-interface thread only; not safe to share between threads.
 
 #include <QByteArray>
 #include <QString>
@@ -40,13 +41,18 @@ public:
     quint16 port() const { return port_; }
     void setConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
     void setReadTimeout(int ms) { readTimeoutMs_ = ms; }
+    int readTimeout() const { return readTimeoutMs_; }
+    // Whether a socket is open, without asking it for errors.
+    bool isOpen() const { return fd_ >= 0; }
 
     // Raised synchronously inside connectToModule() and disconnect().
     std::function<void()> onConnected;
     std::function<void()> onDisconnected;
 
     // Opens the connection within the connect time-out (name lookup included),
-    // then raises onConnected. Throws LinkError on any failure.
+    // then raises onConnected. Throws LinkError on any failure. A connection
+    // that the module resets as soon as it opened still counts as opened: the
+    // reset shows at the first query or read.
     void connectToModule();
     // Whether the connection is open. Throws LinkError when the socket reports
     // an error (for example a reset by the peer).
@@ -56,13 +62,15 @@ public:
     // Ends the connection without any notification.
     void closeSocket();
 
-    // Waits up to `ms` for bytes new since the last look; true when some came.
-    // A connection closed by the peer brings no new bytes.
+    // Waits up to `ms` for bytes new since the last look and takes in all the
+    // system holds; true when some came. A connection closed or reset by the
+    // peer brings no new bytes (a reset is remembered for connected() and readByte()).
     bool waitForNewBytes(int ms);
     // One byte from the input buffer, waiting up to the read time-out for it.
     // Throws LinkError on time-out, reset or a closed connection.
     std::uint8_t readByte();
-    // Reads and discards every byte received and not yet read.
+    // Reads and discards every byte received and not yet read, the ones the
+    // system holds included.
     void discardInput();
     void clearInput() { buffer_.clear(); }
     int buffered() const { return int(buffer_.size()); }
@@ -72,13 +80,17 @@ public:
     void write(const QByteArray& bytes);
 
 private:
-    int takeIn(int waitMs);  // bytes taken in; -1 on end of stream
+    // Waits up to waitMs for readable data, then takes in everything the OS
+    // has without blocking; returns the count. End of stream sets peerClosed_,
+    // a socket error sets sockError_.
+    int takeIn(int waitMs);
     QString host_;
     quint16 port_ = kDefaultPort;
     int connectTimeoutMs_ = kConnectTimeoutMs;
     int readTimeoutMs_ = kReadTimeoutMs;
     int fd_ = -1;
     bool peerClosed_ = false;
+    mutable int sockError_ = 0;  // errno of a failure seen on the open socket
     QByteArray buffer_;
 };
 

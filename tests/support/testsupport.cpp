@@ -131,6 +131,7 @@ Simulator::Simulator(const QStringList& moduleSpecs, const QStringList& extraArg
     proc_.start();
     if (!proc_.waitForStarted(5000)) qFatal("simulator did not start");
     if (!waitLine(QStringLiteral("ready"), 5000)) qFatal("simulator not ready");
+    // The "listening" lines came before "ready".
     for (const QString& l : std::as_const(lines_))
         if (l.startsWith(QLatin1String("listening "))) {
             const QStringList parts = l.split(u' ');
@@ -184,11 +185,11 @@ bool Simulator::waitReceived(int index, int n, int timeoutMs) {
 bool Simulator::waitLine(const QString& prefix, int timeoutMs) {
     QElapsedTimer t;
     t.start();
-    int seen = 0;
     do {
         pump(20);
-        for (; seen < lines_.size(); ++seen)
-            if (lines_[seen].startsWith(prefix)) return true;
+        // Each line answers one wait: a later wait looks only at newer lines.
+        while (lineCursor_ < lines_.size())
+            if (lines_[lineCursor_++].startsWith(prefix)) return true;
     } while (t.elapsed() < timeoutMs);
     return false;
 }

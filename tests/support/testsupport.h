@@ -67,7 +67,7 @@ public:
     QList<QByteArray> received(int index);
     // Waits until module index has received at least n frames (or timeout).
     bool waitReceived(int index, int n, int timeoutMs = 3000);
-    // Waits for a line of simulator output starting with prefix.
+    // Waits for a new line of simulator output starting with prefix.
     bool waitLine(const QString& prefix, int timeoutMs = 3000);
 
 private:
@@ -76,6 +76,7 @@ private:
     QList<quint16> ports_;
     QMap<int, QList<QByteArray>> rx_;
     QStringList lines_;
+    int lineCursor_ = 0;  // lines before it have answered a waitLine
     QByteArray partial_;
 };
 
