@@ -17,7 +17,21 @@ public:
     bool askMatches(const QString& expected);
 
     QLineEdit* Edit1 = nullptr;
-    QPushButton* Button1 = nullptr;
+    QPushButton* Button1 = nullptr;  // "Ok"
+
+protected:
+    void showEvent(QShowEvent* e) override;  // Edit1 emptied and focused
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;  // Enter released: same as "Ok"
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void decide();                // compares exactly, then closes
+    bool enterKey(QKeyEvent* e);  // true when e was Enter and is dealt with
+
+    QString expected_;
+    bool matched_ = false;
+    bool enterPressed_ = false;
 };
 
 }  // namespace r2t6

@@ -14,6 +14,9 @@ class Table;
 
 constexpr int kGridRows = 201;  // report grid rows = ring capacity
 
+// A long time format with its time-zone part (unquoted runs of 't') removed.
+QString longTimeFormatWithoutZone(const QString& format);
+
 // The report grid and caption, as the recorder updates them.
 class EventView {
 public:
@@ -21,15 +24,15 @@ public:
     virtual void setCaption(const QString& caption) = 0;
     virtual void setRow(int row, const QStringList& columns) = 0;  // 8 columns
     virtual int selectedRow() const = 0;                           // -1 when none
-    virtual void selectRow(int row) = 0;  // -1 clears; scrolls to it when 0..200
-    virtual void clearAll() = 0;          // every cell of all 201 rows empty
+    virtual void selectRow(int row) = 0;                           // -1 clears; scrolls to it when 0..200
+    virtual void clearAll() = 0;                                   // every cell of all 201 rows empty
 };
 
 class EventLog {
 public:
     EventLog(Table& eventos, PainelState& state, EventView& view);
 
-    // Start-up steps: an empty table gets one row with Indice 1 (and
+    // At start-up: an empty table gets one row with Indice 1 (and
     // Num_evento := 0); a table longer than the ring is cut to its first row
     // (Indice 1). Then the grid is filled from the table in table order.
     void prepareTable();
@@ -51,6 +54,7 @@ public:
     std::function<QString()> timeText;
 
 private:
+    QString local(int p) const;  // Local_Selecionado[p], empty outside the arrays
     void store(const QString& tipo, const QString& descricao, const QString& ip, const QString& ns);
 
     Table& eventos_;

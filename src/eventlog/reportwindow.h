@@ -34,7 +34,7 @@ public:
     QPushButton* Button3 = nullptr;  // "Sair"
     QTimer* Timer1 = nullptr;        // 500 ms after coming to the front
     DeletePasswordDialog* senhaApaga() const { return dialog_; }
-    bool Apagar = false;             // the delete password matched in this run
+    bool Apagar = false;  // the delete password matched in this run
 
     void Button1Click();  // delete the events after the password
     void Timer1Timer();

@@ -5,8 +5,11 @@
 #include "app/state.h"
 #include "panel/panelview.h"
 
+#include <QPixmap>
+#include <QRect>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QListWidget;
 class QListWidgetItem;
@@ -30,34 +33,58 @@ public:
     QListWidget* ListBoxBotoesInf() const { return inf_; }
     QListWidget* listBoxOf(int p) const;
     QListWidgetItem* item(int p, Cell cell, int n = 0) const;
+    // A cell by its documented name (Conecta01, EntradaA1, SaidaP4, ...), kept as item data.
+    QListWidgetItem* findCell(const QString& name) const;
+    // The painted cell (184 x 31) in the coordinates of its list box.
+    QRect cellRect(int p, Cell cell, int n = 0) const;
+    QPixmap picture(int p, Cell cell, int n = 0) const;  // the picture a cell shows now
 
     // PanelView
     QString text(int p, Cell cell, int n = 0) const override;
     void setText(int p, Cell cell, int n, const QString& text) override;
-    void setTextColor(int p, Cell cell, int n, QRgb argb) override;
+    void setTextColor(int p, Cell cell, int n, Argb argb) override;
     void setLamp(int p, Cell cell, int n, Lamp lamp) override;
     void setCheck(int p, int n, bool checked) override;
     void clearSelection(int p) override;
     bool checked(int p, int n) const;
-    QRgb textColor(int p, Cell cell, int n) const;
+    Argb textColor(int p, Cell cell, int n) const;
     Lamp lamp(int p, Cell cell, int n) const;  // last lamp loaded (InputOff/OutputOff before any)
 
-    // Start-up step 13: every cell text empty, every check mark removed.
+    // Every cell text empty, every check mark removed; lamps stay.
     void clearAllCells();
-    // Start-up fill from the module records.
+    // Fills the panel from the module records, in table order (a later record
+    // at the same position wins): "Local\rDesconectado", names, check marks, and
+    // Local_Selecionado, Bp, Bp_tmp. A record whose Posicao_tela is not a whole
+    // number 1..15 ("07" and "7" are both 7) is left out and the walk goes on.
     void fillAtStartup(Table& valores, PainelState& st);
-    // ControlarClick steps 5 and 6; isConnected tells which positions keep status and lamps.
+    // The tab refresh: positions that are not connected are emptied, their lamps
+    // unlit, and get "Local\rDesconectado" again; connected ones keep status and
+    // lamps. Names, check marks, Bp and Bp_tmp are set for every record;
+    // Local_Selecionado is not touched.
     void refresh(Table& valores, PainelState& st, const std::function<bool(int)>& isConnected);
-    // ComboBox2ClosePopup's cell part for item q (-1: no item): which positions
-    // show, scroll bars of the upper box, the lower box.
+    // The cells part of closing the quantity selector with item q (0 "01" .. 6 ">10"):
+    // which positions show, the upper box's scroll bars, the lower box.
+    // q < 0 (no item chosen) leaves the layout as it is.
     void applyLayout(int q);
     bool positionVisible(int p) const;
+    bool scrollBarsShown() const;  // of ListBoxBotoesSup
 
 signals:
-    void connectionClicked(int p);   // Conecta01Click .. Conecta15Click
+    void connectionClicked(int p);     // Conecta01Click .. Conecta15Click
     void outputClicked(int p, int n);  // SaidaA1Click .. SaidaP4Click
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    struct RecordCells;
+    static RecordCells readRecord(const Table& t);
+    void walkRecords(Table& valores, const std::function<void(int, const RecordCells&)>& show);
+    void showRecord(int p, const RecordCells& r, PainelState& st);  // names, check marks, Bp, Bp_tmp
+    void clearPosition(int p);                                      // texts and check marks
+    void setPositionHidden(int p, bool hidden);
+    void placeBoxes();
+
     struct Impl;
     std::unique_ptr<Impl> d;
     QListWidget* sup_ = nullptr;

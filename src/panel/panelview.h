@@ -4,8 +4,8 @@
 
 #include "app/datafolder.h"
 
-#include <QtGlobal>
 #include <QString>
+#include <QtGlobal>
 
 namespace r2t6 {
 

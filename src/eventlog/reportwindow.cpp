@@ -1,0 +1,139 @@
+#include "eventlog/reportwindow.h"
+
+#include "app/dispatch.h"
+#include "eventlog/deletepassworddialog.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace r2t6 {
+
+namespace {
+constexpr int kColumns = 8;
+constexpr int kRowHeight = 23;
+constexpr int kScrollDelayMs = 500;
+
+struct GridColumn {
+    const char16_t* header;
+    int width;  // 0: the grid's default width
+};
+constexpr GridColumn kGridColumns[kColumns] = {{u"N", 30},    {u"Evento", 80}, {u"Estado", 200}, {u"Data", 80},
+                                               {u"Hora", 80}, {u"IP", 0},      {u"ID", 60},      {u"Obs", 160}};
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(x, y, 100, 30);
+    return b;
+}
+}  // namespace
+
+ReportWindow::ReportWindow(PainelState& state, QWidget* parent) : QWidget(parent, Qt::Window), st_(state) {
+    setObjectName(QStringLiteral("Form_Registros"));
+    setWindowTitle(QStringLiteral("Relatorio de Eventos"));
+
+    StringGrid1 = new QTableWidget(kGridRows, kColumns, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    QStringList headers;
+    for (const GridColumn& c : kGridColumns) headers << QString::fromUtf16(c.header);
+    StringGrid1->setHorizontalHeaderLabels(headers);
+    for (int c = 0; c < kColumns; ++c)
+        if (kGridColumns[c].width > 0) StringGrid1->setColumnWidth(c, kGridColumns[c].width);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setAlternatingRowColors(true);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->setWordWrap(false);
+    // The selected row stays marked when the grid does not have the focus.
+    QPalette pal = StringGrid1->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    StringGrid1->setPalette(pal);
+    for (int r = 0; r < kGridRows; ++r)
+        for (int c = 0; c < kColumns; ++c) StringGrid1->setItem(r, c, new QTableWidgetItem);
+
+    int gridWidth = 2 * StringGrid1->frameWidth() + StringGrid1->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < kColumns; ++c) gridWidth += StringGrid1->columnWidth(c);
+    StringGrid1->setGeometry(10, 10, gridWidth, 460);
+
+    Button1 = makeButton(this, "Button1", QStringLiteral("Apagar"), 10, 482);
+    Button2 = makeButton(this, "Button2", QStringLiteral("Salvar"), 120, 482);
+    Button2->setEnabled(false);
+    Button3 = makeButton(this, "Button3", QStringLiteral("Sair"), gridWidth + 10 - 100, 482);
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, &QWidget::hide);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kScrollDelayMs);
+    connect(Timer1, &QTimer::timeout, this, &ReportWindow::Timer1Timer);
+
+    dialog_ = new DeletePasswordDialog(this);
+
+    setFixedSize(gridWidth + 20, 524);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+}
+
+ReportWindow::~ReportWindow() = default;
+
+void ReportWindow::setCaption(const QString& caption) { setWindowTitle(caption); }
+
+void ReportWindow::setRow(int row, const QStringList& columns) {
+    if (row < 0 || row >= kGridRows) return;
+    for (int c = 0; c < kColumns; ++c) StringGrid1->item(row, c)->setText(columns.value(c));
+}
+
+int ReportWindow::selectedRow() const {
+    const QModelIndexList rows = StringGrid1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void ReportWindow::selectRow(int row) {
+    if (row < 0 || row >= kGridRows) {
+        StringGrid1->selectionModel()->clearCurrentIndex();
+        StringGrid1->clearSelection();
+        return;
+    }
+    StringGrid1->selectRow(row);
+    StringGrid1->scrollToItem(StringGrid1->item(row, 0));
+}
+
+void ReportWindow::clearAll() {
+    for (int r = 0; r < kGridRows; ++r)
+        for (int c = 0; c < kColumns; ++c) StringGrid1->item(r, c)->setText(QString());
+}
+
+void ReportWindow::Button1Click() {
+    // Only a password typed in this showing may delete.
+    Apagar = false;
+    Apagar = dialog_->askMatches(st_.SenhaSoftware);
+    if (!Apagar || !log_) return;
+    log_->deleteAll();
+}
+
+void ReportWindow::Timer1Timer() {
+    if (selectedRow() != 1) selectRow(1);
+    if (selectedRow() != st_.Num_evento - 1) selectRow(st_.Num_evento - 1);
+    Timer1->stop();
+}
+
+bool ReportWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) Timer1->start();
+    return QWidget::event(e);
+}
+
+}  // namespace r2t6

@@ -1,0 +1,518 @@
+// The event ring in a real database file, shown in a real report window.
+
+#include "eventlog/deletepassworddialog.h"
+#include "eventlog/eventlog.h"
+#include "eventlog/reportwindow.h"
+#include "storage/table.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace r2t6;
+
+namespace {
+const QString kEventos = QStringLiteral("BD_Eventos");
+const QString kDescricao = QStringLiteral("Descrição");
+const QString kCaption = QStringLiteral("Relatório de Eventos - Último n: ");
+
+// One run of the program as far as the event log goes: the event table on its
+// own connection, the report window as the grid, the recorder on top.
+struct Run {
+    explicit Run(test::DataFolder& df, const QString& password = QStringLiteral("1234"))
+        : db(df.db()), eventos(db, kEventos), win(st), log(eventos, st, win) {
+        eventos.open();
+        st.SenhaSoftware = password;
+        win.setEventLog(&log);
+        log.dateText = [] { return QStringLiteral("02/03/2024"); };
+        log.timeText = [this] { return QStringLiteral("10:00:%1").arg(++clock, 2, 10, QLatin1Char('0')); };
+    }
+    // Start-up as the main window runs it: prepare, fill, restore the number, place.
+    void start(int storedNumber = 0) {
+        log.prepareTable();
+        log.fillGrid();
+        st.Num_evento = storedNumber;
+        log.placeWritePosition();
+    }
+    void connection(int p, const QString& ip) {
+        st.Qual_Local = p;
+        st.Qual_IP = ip;
+        log.Registrar_LogConexao();
+    }
+    QString cell(int row, int column) const { return win.StringGrid1->item(row, column)->text(); }
+
+    Database db;
+    Table eventos;
+    PainelState st;
+    ReportWindow win;
+    EventLog log;
+    int clock = 0;
+};
+
+qint64 indice(const QVariantMap& row) { return row.value(QStringLiteral("Indice")).toLongLong(); }
+QString ip(const QVariantMap& row) { return row.value(QStringLiteral("Ip_causador")).toString(); }
+}  // namespace
+
+class TstEventLog : public QObject {
+    Q_OBJECT
+private slots:
+    void ringWalkFromEmptyTable();
+    void restartContinuesAtStoredNumber_data();
+    void restartContinuesAtStoredNumber();
+    void startupTrimsTable_data();
+    void startupTrimsTable();
+    void columnsOfEachKind_data();
+    void columnsOfEachKind();
+    void inputMemoryPerPosition();
+    void storageFailureStopsTheEvent();
+    void deletion_data();
+    void deletion();
+    void deletionThenNextEvent();
+    void comingToFrontSelectsLatest_data();
+    void comingToFrontSelectsLatest();
+    void timeFormatWithoutZone_data();
+    void timeFormatWithoutZone();
+};
+
+void TstEventLog::ringWalkFromEmptyTable() {
+    test::DataFolder df;
+    Run run(df);
+    run.start(0);
+    QCOMPARE(df.rowCount(kEventos), 1);
+    QCOMPARE(indice(df.rows(kEventos)[0]), 1);
+    QCOMPARE(run.cell(0, 0), QStringLiteral("1"));
+    QCOMPARE(run.win.windowTitle(), QStringLiteral("Relatorio de Eventos"));
+
+    // Events 0..199 become records 1..200.
+    for (int e = 0; e < 200; ++e) run.connection(1, QStringLiteral("ip%1").arg(e));
+    QList<QVariantMap> rows = df.rows(kEventos);
+    QCOMPARE(rows.size(), 201);
+    QCOMPARE(indice(rows[0]), 1);
+    for (int r = 1; r <= 200; ++r) {
+        QCOMPARE(indice(rows[r]), r - 1);
+        QCOMPARE(ip(rows[r]), QStringLiteral("ip%1").arg(r - 1));
+    }
+    QCOMPARE(run.st.Num_evento, 200);
+    QCOMPARE(run.win.selectedRow(), 199);
+    QCOMPARE(run.cell(199, 5), QStringLiteral("ip199"));
+
+    // Event 200 finds the table full: it overwrites the last record, then the numbering wraps.
+    run.connection(1, QStringLiteral("ip200"));
+    rows = df.rows(kEventos);
+    QCOMPARE(rows.size(), 201);
+    QCOMPARE(indice(rows[200]), 200);
+    QCOMPARE(ip(rows[200]), QStringLiteral("ip200"));
+    QCOMPARE(indice(rows[0]), 0);
+    QCOMPARE(run.st.Num_evento, 0);
+    QCOMPARE(run.win.selectedRow(), -1);
+    QCOMPARE(run.cell(200, 0), QStringLiteral("200"));
+    QCOMPARE(run.win.windowTitle(), kCaption + QStringLiteral("200"));
+
+    // From here on the oldest records are overwritten in table order.
+    for (int e = 0; e < 3; ++e) {
+        run.connection(1, QStringLiteral("again%1").arg(e));
+        QCOMPARE(run.win.windowTitle(), kCaption + QString::number(e));
+        rows = df.rows(kEventos);
+        QCOMPARE(rows.size(), 201);
+        QCOMPARE(indice(rows[e]), e);
+        QCOMPARE(ip(rows[e]), QStringLiteral("again%1").arg(e));
+        QCOMPARE(run.cell(e, 5), QStringLiteral("again%1").arg(e));
+        QCOMPARE(run.win.selectedRow(), e);
+    }
+    QCOMPARE(ip(rows[3]), QStringLiteral("ip2"));  // the next one still waits its turn
+}
+
+void TstEventLog::restartContinuesAtStoredNumber_data() {
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("writtenRecord");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<int>("numberUsed");
+
+    QTest::newRow("full ring, middle") << 201 << 57 << 57 << 201 << 57;
+    QTest::newRow("full ring, last number") << 201 << 200 << 200 << 201 << 200;
+    QTest::newRow("full ring, first number") << 201 << 0 << 0 << 201 << 0;
+    QTest::newRow("partial ring appends") << 50 << 49 << 50 << 51 << 49;
+    // A number outside the ring in the settings row starts over at 0.
+    QTest::newRow("stored number too big") << 201 << 250 << 0 << 201 << 0;
+    QTest::newRow("stored number negative") << 201 << -3 << 0 << 201 << 0;
+}
+
+void TstEventLog::restartContinuesAtStoredNumber() {
+    QFETCH(int, existing);
+    QFETCH(int, stored);
+    QFETCH(int, writtenRecord);
+    QFETCH(int, rowsAfter);
+    QFETCH(int, numberUsed);
+
+    test::DataFolder df;
+    df.addEvents(existing);
+    Run run(df);
+    run.start(stored);
+    QCOMPARE(run.cell(existing - 1, 1), QStringLiteral("T%1").arg(existing - 1));
+
+    run.connection(2, QStringLiteral("novo"));
+    const QList<QVariantMap> rows = df.rows(kEventos);
+    QCOMPARE(rows.size(), rowsAfter);
+    QCOMPARE(ip(rows[writtenRecord]), QStringLiteral("novo"));
+    QCOMPARE(indice(rows[writtenRecord]), numberUsed);
+    QCOMPARE(run.cell(numberUsed, 5), QStringLiteral("novo"));
+    for (int r = 0; r < existing; ++r)
+        if (r != writtenRecord)
+            QCOMPARE(rows[r].value(QStringLiteral("Tipo_evento")).toString(), QStringLiteral("T%1").arg(r));
+}
+
+void TstEventLog::startupTrimsTable_data() {
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<QString>("firstTipo");
+    QTest::addColumn<qint64>("firstIndice");
+
+    QTest::newRow("empty") << 0 << 1 << QString() << qint64(1);
+    QTest::newRow("one") << 1 << 1 << QStringLiteral("T0") << qint64(0);
+    QTest::newRow("201 kept") << 201 << 201 << QStringLiteral("T0") << qint64(0);
+    QTest::newRow("202 cut") << 202 << 1 << QStringLiteral("T0") << qint64(1);
+    QTest::newRow("250 cut") << 250 << 1 << QStringLiteral("T0") << qint64(1);
+}
+
+void TstEventLog::startupTrimsTable() {
+    QFETCH(int, existing);
+    QFETCH(int, rowsAfter);
+    QFETCH(QString, firstTipo);
+    QFETCH(qint64, firstIndice);
+
+    test::DataFolder df;
+    df.addEvents(existing);
+    Run run(df);
+    run.st.Num_evento = 99;
+    run.log.prepareTable();
+    run.log.fillGrid();
+    const QList<QVariantMap> rows = df.rows(kEventos);
+    QCOMPARE(rows.size(), rowsAfter);
+    QCOMPARE(rows[0].value(QStringLiteral("Tipo_evento")).toString(), firstTipo);
+    QCOMPARE(indice(rows[0]), firstIndice);
+    QCOMPARE(run.st.Num_evento, existing == 0 ? 0 : 99);
+    // The grid shows the table in table order; the rows after it stay empty.
+    QCOMPARE(run.cell(0, 0), QString::number(firstIndice));
+    QCOMPARE(run.cell(rowsAfter - 1, 1), rowsAfter == 1 ? firstTipo : QStringLiteral("T200"));
+    if (rowsAfter < kGridRows) QCOMPARE(run.cell(rowsAfter, 0), QString());
+}
+
+void TstEventLog::columnsOfEachKind_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("funcao");
+    QTest::addColumn<bool>("rele");
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("descricao");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("ns");
+
+    QTest::newRow("output on") << "output"
+                               << "10" << true << QStringLiteral("Saída") << QStringLiteral("Sala: S2 ligada")
+                               << "10.0.0.7"
+                               << "AB123";
+    QTest::newRow("output off") << "output"
+                                << "10" << false << QStringLiteral("Saída") << QStringLiteral("Sala: S2 desligada")
+                                << "10.0.0.7"
+                                << "AB123";
+    QTest::newRow("output pulse") << "output"
+                                  << "11" << false << QStringLiteral("Saída") << QStringLiteral("Sala: S2 pulsada")
+                                  << "10.0.0.7"
+                                  << "AB123";
+    QTest::newRow("connection") << "connect"
+                                << "" << false << QStringLiteral("Conexão") << QStringLiteral("Conectado a Sala")
+                                << "host.local"
+                                << "- - - - -";
+    QTest::newRow("disconnection") << "disconnect"
+                                   << "" << false << QStringLiteral("Desconexão")
+                                   << QStringLiteral("Desconectado de Sala") << "host.local"
+                                   << "- - - - -";
+    QTest::newRow("input") << "input"
+                           << "" << false << QStringLiteral("Entrada") << QStringLiteral("Sala: E1-ON") << "host.local"
+                           << "RX999";
+}
+
+void TstEventLog::columnsOfEachKind() {
+    QFETCH(QString, kind);
+    QFETCH(QString, funcao);
+    QFETCH(bool, rele);
+    QFETCH(QString, tipo);
+    QFETCH(QString, descricao);
+    QFETCH(QString, ip);
+    QFETCH(QString, ns);
+
+    test::DataFolder df;
+    Run run(df);
+    run.start(0);
+    PainelState& st = run.st;
+    const int p = 12;
+    st.Local_Selecionado[p] = QStringLiteral("Sala");
+    st.Num_serie_cad[p] = QStringLiteral("AB123");
+    st.Num_serie_ret[p] = QStringLiteral("RX999");
+    if (kind == u"output") {
+        st.Grupo = p;
+        st.Saida = 2;
+        st.Funcao = funcao;
+        st.Rele[2][p] = rele;
+        st.Ip_log = QStringLiteral("10.0.0.7");
+        run.log.Registrar_log();
+    } else {
+        st.Qual_Local = p;
+        st.Qual_IP = QStringLiteral("host.local");
+        if (kind == u"connect") run.log.Registrar_LogConexao();
+        if (kind == u"disconnect") run.log.Registrar_LogDesconexao();
+        if (kind == u"input") {
+            st.Evento = QStringLiteral("Entrada");
+            st.Entrada = {QString(), QStringLiteral("E1-ON"), QString(), QString(), QString()};
+            run.log.Registrar_LogEntradas();
+        }
+    }
+
+    const QList<QVariantMap> rows = df.rows(kEventos);
+    QCOMPARE(rows.size(), 2);
+    const QVariantMap& r = rows[1];
+    const QStringList expected = {QStringLiteral("0"),        tipo, descricao, QStringLiteral("02/03/2024"),
+                                  QStringLiteral("10:00:01"), ip,   ns,        QString()};
+    const QStringList columns = {
+        QStringLiteral("Indice"),      QStringLiteral("Tipo_evento"), kDescricao,
+        QStringLiteral("Data_evento"), QStringLiteral("Hora_evento"), QStringLiteral("Ip_causador"),
+        QStringLiteral("Ns_causador"), QStringLiteral("Acao")};
+    for (int c = 0; c < columns.size(); ++c) {
+        QCOMPARE(r.value(columns[c]).toString(), expected[c]);
+        QCOMPARE(run.cell(0, c), expected[c]);
+    }
+    QVERIFY(!r.value(QStringLiteral("Acao")).isNull());  // written as empty text
+    QCOMPARE(run.win.windowTitle(), kCaption + QStringLiteral("0"));
+    QCOMPARE(run.st.Num_evento, 1);
+    QCOMPARE(run.win.selectedRow(), 0);
+}
+
+void TstEventLog::inputMemoryPerPosition() {
+    test::DataFolder df;
+    Run run(df);
+    run.start(0);
+    PainelState& st = run.st;
+    st.Evento = QStringLiteral("Entrada");
+    st.Local_Selecionado[1] = QStringLiteral("Um");
+    st.Local_Selecionado[2] = QStringLiteral("Dois");
+    auto poll = [&](int p, const QStringList& inputs) {
+        st.Qual_Local = p;
+        st.Qual_IP = QStringLiteral("h%1").arg(p);
+        for (int j = 1; j <= 4; ++j) st.Entrada[j] = inputs[j - 1];
+        const int before = df.rowCount(kEventos);
+        run.log.Registrar_LogEntradas();
+        return df.rowCount(kEventos) - before;
+    };
+    const QStringList allOff = {"E1-OFF", "E2-OFF", "E3-OFF", "E4-OFF"};
+    const QStringList oneOn = {"E1-ON", "E2-OFF", "E3-OFF", "E4-OFF"};
+
+    QCOMPARE(poll(1, allOff), 4);  // first reply: the memory starts empty
+    QCOMPARE(df.rows(kEventos).last().value(kDescricao).toString(), QStringLiteral("Um: E4-OFF"));
+    QCOMPARE(st.Descricao, QStringLiteral("E4-OFF"));
+    QCOMPARE(poll(1, allOff), 0);
+    QCOMPARE(poll(2, oneOn), 4);
+    QCOMPARE(poll(1, allOff), 0);  // position 2's input 1 differs, position 1's did not change
+    QCOMPARE(poll(2, oneOn), 0);
+    QCOMPARE(poll(1, oneOn), 1);
+    QCOMPARE(df.rows(kEventos).last().value(kDescricao).toString(), QStringLiteral("Um: E1-ON"));
+    QCOMPARE(st.Entrada_anterior[1][2], QStringLiteral("E1-ON"));
+    QCOMPARE(st.Entrada_anterior[2][1], QStringLiteral("E2-OFF"));
+}
+
+void TstEventLog::storageFailureStopsTheEvent() {
+    test::DataFolder df;
+    Run run(df);
+    run.start(0);
+    run.connection(1, QStringLiteral("a"));
+    df.exec(
+        QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON BD_Eventos BEGIN SELECT RAISE(ABORT, 'cheio'); END"));
+
+    QVERIFY_THROWS_EXCEPTION(StorageError, run.connection(1, QStringLiteral("b")));
+    QCOMPARE(run.win.windowTitle(), kCaption + QStringLiteral("1"));  // what was done before the failure stays
+    QCOMPARE(run.st.Num_evento, 1);
+    QCOMPARE(df.rowCount(kEventos), 2);
+    QCOMPARE(run.cell(1, 0), QString());
+
+    df.exec(QStringLiteral("DROP TRIGGER recusa"));
+    run.connection(1, QStringLiteral("c"));
+    QCOMPARE(df.rowCount(kEventos), 3);
+    QCOMPARE(ip(df.rows(kEventos)[2]), QStringLiteral("c"));
+    QCOMPARE(run.cell(1, 5), QStringLiteral("c"));
+}
+
+void TstEventLog::deletion_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("staleApagar");
+    QTest::addColumn<bool>("deletes");
+
+    QTest::newRow("right, Ok") << "Abc1"
+                               << "Abc1"
+                               << "ok" << false << true;
+    QTest::newRow("right, Enter") << "Abc1"
+                                  << "Abc1"
+                                  << "enter" << false << true;
+    QTest::newRow("wrong") << "Abc1"
+                           << "Abc2"
+                           << "ok" << false << false;
+    QTest::newRow("case differs") << "Abc1"
+                                  << "abc1"
+                                  << "enter" << false << false;
+    QTest::newRow("prefix only") << "Abc1"
+                                 << "Abc"
+                                 << "ok" << false << false;
+    QTest::newRow("empty password, empty entry") << ""
+                                                 << ""
+                                                 << "ok" << false << true;
+    QTest::newRow("empty password, typed text") << ""
+                                                << "x"
+                                                << "ok" << false << false;
+    QTest::newRow("right, Escape") << "Abc1"
+                                   << "Abc1"
+                                   << "escape" << true << false;
+    QTest::newRow("right, closed") << "Abc1"
+                                   << "Abc1"
+                                   << "close" << true << false;
+    // A release without its press (left over from an earlier key) is not an answer.
+    QTest::newRow("stray Enter release") << ""
+                                         << ""
+                                         << "release" << true << false;
+}
+
+void TstEventLog::deletion() {
+    QFETCH(QString, password);
+    QFETCH(QString, typed);
+    QFETCH(QString, how);
+    QFETCH(bool, staleApagar);
+    QFETCH(bool, deletes);
+
+    test::DataFolder df;
+    df.addEvents(5);
+    Run run(df, password);
+    run.start(5);
+    for (int e = 0; e < 3; ++e) run.connection(1, QStringLiteral("ip%1").arg(e));
+    const QString captionBefore = run.win.windowTitle();
+    run.win.Apagar = staleApagar;
+
+    DeletePasswordDialog* dlg = run.win.senhaApaga();
+    bool answered = false;
+    QTimer::singleShot(0, dlg, [&] {
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("SENHA"));
+        QCOMPARE(dlg->Edit1->echoMode(), QLineEdit::Password);
+        QCOMPARE(dlg->Edit1->text(), QString());  // emptied on every showing
+        QTest::keyClicks(dlg->Edit1, typed);
+        if (how == u"ok") QTest::mouseClick(dlg->Button1, Qt::LeftButton);
+        if (how == u"enter") QTest::keyClick(dlg->Edit1, Qt::Key_Return);
+        if (how == u"escape") QTest::keyClick(dlg->Edit1, Qt::Key_Escape);
+        if (how == u"close") dlg->close();
+        if (how == u"release") {
+            QTest::keyRelease(dlg->Edit1, Qt::Key_Return);
+            QVERIFY(dlg->isVisible());
+            QTest::keyClick(dlg->Edit1, Qt::Key_Escape);
+        }
+        answered = true;
+    });
+    run.win.Button1Click();
+    QVERIFY(answered);
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(run.win.Apagar, deletes);
+
+    const QList<QVariantMap> rows = df.rows(kEventos);
+    if (deletes) {
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value(QStringLiteral("Tipo_evento")).toString(), QStringLiteral("T0"));
+        QCOMPARE(run.st.Num_evento, 0);
+        for (int r = 0; r < kGridRows; ++r)
+            for (int c = 0; c < 8; ++c) QVERIFY(run.cell(r, c).isEmpty());
+    } else {
+        QCOMPARE(rows.size(), 8);
+        QCOMPARE(run.st.Num_evento, 8);
+        QCOMPARE(run.cell(7, 5), QStringLiteral("ip2"));
+    }
+    QCOMPARE(run.win.windowTitle(), captionBefore);
+}
+
+void TstEventLog::deletionThenNextEvent() {
+    test::DataFolder df;
+    Run run(df);
+    run.start(0);
+    for (int e = 0; e < 4; ++e) run.connection(1, QStringLiteral("ip%1").arg(e));
+    run.log.deleteAll();
+    QCOMPARE(run.win.windowTitle(), kCaption + QStringLiteral("3"));
+
+    run.connection(3, QStringLiteral("depois"));
+    const QList<QVariantMap> rows = df.rows(kEventos);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(indice(rows[0]), 1);  // the first record keeps what it held
+    QCOMPARE(indice(rows[1]), 0);
+    QCOMPARE(ip(rows[1]), QStringLiteral("depois"));
+    QCOMPARE(run.cell(0, 0), QStringLiteral("0"));
+    QCOMPARE(run.cell(0, 5), QStringLiteral("depois"));
+    QCOMPARE(run.win.windowTitle(), kCaption + QStringLiteral("0"));
+
+    // The next start shows the first record in row 0 and the new ones after it.
+    Run again(df);
+    again.start(run.st.Num_evento);
+    QCOMPARE(again.cell(0, 0), QStringLiteral("1"));
+    QCOMPARE(again.cell(1, 5), QStringLiteral("depois"));
+}
+
+void TstEventLog::comingToFrontSelectsLatest_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("none yet") << 0 << -1;
+    QTest::newRow("after seven") << 7 << 6;
+    QTest::newRow("row 1 itself") << 2 << 1;
+    QTest::newRow("last row") << 200 << 199;
+}
+
+void TstEventLog::comingToFrontSelectsLatest() {
+    QFETCH(int, number);
+    QFETCH(int, selected);
+    PainelState st;
+    ReportWindow win(st);
+    st.Num_evento = number;
+    win.selectRow(40);
+    win.show();
+    QApplication::setActiveWindow(&win);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&win, &activate);
+    QVERIFY(win.Timer1->isActive());
+    QCOMPARE(win.Timer1->interval(), 500);
+    QTest::qWait(250);
+    QCOMPARE(win.selectedRow(), 40);  // nothing moves before the tick
+    QTRY_VERIFY(!win.Timer1->isActive());
+    QCOMPARE(win.selectedRow(), selected);
+}
+
+void TstEventLog::timeFormatWithoutZone_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("24 h with zone") << "HH:mm:ss t"
+                                    << "HH:mm:ss";
+    QTest::newRow("12 h with zone") << "h:mm:ss AP t"
+                                    << "h:mm:ss AP";
+    QTest::newRow("long zone name") << "HH:mm:ss tttt"
+                                    << "HH:mm:ss";
+    QTest::newRow("zone in front") << "t HH:mm:ss"
+                                   << "HH:mm:ss";
+    QTest::newRow("quoted t kept") << "HH'h'mm 'at' t"
+                                   << "HH'h'mm 'at'";
+    QTest::newRow("no zone") << "HH:mm:ss"
+                             << "HH:mm:ss";
+}
+
+void TstEventLog::timeFormatWithoutZone() {
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(longTimeFormatWithoutZone(format), expected);
+}
+
+QTEST_MAIN(TstEventLog)
+#include "tst_eventlog.moc"
