@@ -43,12 +43,23 @@ class QuantityCombo : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
+    void showPopup() override {
+        open_ = true;
+        QComboBox::showPopup();
+    }
+    // Qt also hides the list when the box is disabled; only a list that was
+    // open counts as closed by the operator.
     void hidePopup() override {
         QComboBox::hidePopup();
+        if (!open_) return;
+        open_ = false;
         emit popupClosed();
     }
 signals:
     void popupClosed();
+
+private:
+    bool open_ = false;
 };
 
 // The exit image: a clickable picture at the right of the header band.

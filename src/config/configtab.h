@@ -5,6 +5,8 @@
 #include "app/state.h"
 
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 class QComboBox;
 class QLineEdit;
@@ -17,6 +19,7 @@ namespace r2t6 {
 class TQLM_Mobile;
 class AccessPasswordDialog;
 class TimedMessages;
+class Table;
 
 class ConfigTab : public QWidget {
     Q_OBJECT
@@ -52,8 +55,8 @@ public:
     AccessPasswordDialog& accessDialog();
     TimedMessages& messages();
 
-    void ConfigurarClick();     // enter configuration mode
-    void applyEntryState();     // after the access password was accepted
+    void ConfigurarClick();  // enter configuration mode
+    void applyEntryState();  // after the access password was accepted
     // FormShow step 2: hide the selector, its label and the value controls.
     void hideValueControls(bool alsoSelector);
     // ControlarClick step 3 and 4: stop the hint timer and blank the tab.
@@ -76,7 +79,30 @@ public:
     void Edit5KeyUp();
     void ImgGravaClick();
 
+    // Whether a module record is being edited, and its place in Bd_Valores (-1: none).
+    bool hasRecordBeingEdited() const;
+    int placeBeingEdited() const;
+
+protected:
+    // Mouse presses on the two lists, focus on the selector and the time field,
+    // key releases in the time field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    PainelState& st();
+    Table& table();
+    void setRecordFieldsEnabled(bool enabled);
+    void clearRecordFields();  // the six record fields, the position list blank
+    void fillLocationList();   // blank item, then every Local in table order
+    // Walks the module records (never the settings row) and leaves the cursor on
+    // the first match; the place of that row, or -1. `skipPlace` is never matched.
+    int findModule(const std::function<bool(const Table&)>& match, int skipPlace = -1);
+    // Puts the cursor on the record being edited; false (and forgotten) when there is none.
+    bool locateRecordBeingEdited();
+    void rememberRecordBeingEdited();  // the cursor's row
+    void forgetRecordBeingEdited();
+    void clearingCommand();
+
     struct Impl;
     std::unique_ptr<Impl> d;
     TQLM_Mobile& main_;

@@ -17,16 +17,27 @@ class AccessPasswordDialog : public QDialog {
 public:
     explicit AccessPasswordDialog(TQLM_Mobile& main, QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr;     // "Senha de acesso:"
-    QLineEdit* Edit1 = nullptr;   // masked, at most 12 characters
+    QLabel* Label1 = nullptr;        // "Senha de acesso:"
+    QLineEdit* Edit1 = nullptr;      // masked, at most 12 characters
     QPushButton* Button1 = nullptr;  // "Ok"
     QPushButton* Button2 = nullptr;  // "Sair"
 
-    void Button1Click();  // confirm (wrong: plain box)
+    void Button1Click();       // confirm (wrong: plain box)
     void Edit1KeyUp(int key);  // Enter confirms (wrong: information box)
-    void Button2Click();  // leave
+    void Button2Click();       // leave
+
+    // Escape and a close from the window system: the same as "Sair".
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* e) override;  // FormShow: empty Edit1 and focus it
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class ConfirmedBy { OkButton, EnterKey };
+    void confirm(ConfirmedBy how);
+    void leave();
+
     TQLM_Mobile& main_;
 };
 
