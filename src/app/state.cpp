@@ -12,6 +12,12 @@ constexpr int kInfOrder[] = {6, 7, 8, 9, 10};
 
 bool isPosition(int p) { return p >= 1 && p <= kPositions; }
 
+int positionFromText(const QString& text) {
+    bool ok = false;
+    const int p = text.trimmed().toInt(&ok, 10);
+    return ok && isPosition(p) ? p : 0;
+}
+
 QChar slotLetter(int p) { return isPosition(p) ? QChar::fromLatin1(kLetters[p]) : QChar(); }
 
 int positionOfSlotLetter(QChar letter) {

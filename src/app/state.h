@@ -67,6 +67,9 @@ struct PositionPlace {
 };
 
 bool isPosition(int p);          // 1..15
+// A Posicao_tela text as a position: "07" and "7" both mean 7; anything that is
+// not a whole number 1..15 gives 0 (such a record has no place on the panel).
+int positionFromText(const QString& text);
 QChar slotLetter(int p);         // A..J, L..P (no K)
 int positionOfSlotLetter(QChar letter);  // 0 when not a slot letter
 PositionPlace placeOf(int p);

@@ -92,12 +92,6 @@ bool validPort(const QString& text) {
 }
 
 // Position 1..15 held by a Posicao_tela text ("07" and "7" alike); 0 otherwise.
-int positionNumber(const QString& text) {
-    bool ok = false;
-    const int p = text.trimmed().toInt(&ok, 10);
-    return ok && isPosition(p) ? p : 0;
-}
-
 // Seconds typed with a decimal comma (a dot is taken too), whatever the machine's locale.
 std::optional<double> parseSeconds(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
@@ -506,7 +500,7 @@ void ConfigTab::ComboBoxLocalChange() {
     rememberRecordBeingEdited();
     // Read everything first: the handlers that the fields raise may move the cursor.
     const QString local = t.asText(kLocal);
-    const int position = positionNumber(t.asText(kPosicao));
+    const int position = positionFromText(t.asText(kPosicao));
     const QString ip = t.asText(kIp);
     const QString ns = t.asText(kNs);
     const QString porta = t.asText(kPorta);
@@ -540,7 +534,7 @@ void ConfigTab::ComboBoxPosicaoChange() {
     if (index <= 0 || index == s.Salva_ItemIndex) return;
     const int own = locateRecordBeingEdited() ? d->place : -1;
     const int other =
-        findModule([index](const Table& row) { return positionNumber(row.asText(kPosicao)) == index; }, own);
+        findModule([index](const Table& row) { return positionFromText(row.asText(kPosicao)) == index; }, own);
     if (other >= 0) {
         messages().showTimed(QStringLiteral("Já existe outro módulo colocado na posição ") +
                              ComboBoxPosicao->itemText(index) + QStringLiteral(" !"));

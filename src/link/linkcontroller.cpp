@@ -8,6 +8,8 @@
 #include "panel/panelview.h"
 #include "storage/table.h"
 
+#include <exception>
+
 namespace r2t6 {
 
 namespace {
@@ -110,7 +112,9 @@ void LinkController::SelecionaLocal() {
     valores_.refresh();
     valores_.first();
     valores_.next();
-    while (!valores_.eof() && valores_.asInt(QStringLiteral("Posicao_tela")) != p) valores_.next();
+    // A record whose position is not a number 1..15 can never be this one; it is
+    // passed over as the panel's fills pass over it, rather than blocking every connect.
+    while (!valores_.eof() && positionFromText(valores_.asText(QStringLiteral("Posicao_tela"))) != p) valores_.next();
     if (valores_.eof()) {
         ShowMsg(kSemCadastro);
         return;
@@ -227,7 +231,14 @@ void LinkController::pollTick(int p) {
         return;
     }
 
-    showReply(p, attempt.reply);
+    // A record that cannot be stored still gets the module its next request:
+    // without one it would fall silent and be dropped for it 15 s later.
+    std::exception_ptr unrecorded;
+    try {
+        showReply(p, attempt.reply);
+    } catch (const StorageError&) {
+        unrecorded = std::current_exception();
+    }
 
     // Not handled here: the failure goes to the default error box and the loss
     // rule drops the link later.
@@ -236,6 +247,7 @@ void LinkController::pollTick(int p) {
     } catch (const LinkError& e) {
         ErrorMsg(e.text());
     }
+    if (unrecorded) std::rethrow_exception(unrecorded);
 }
 
 void LinkController::Monta_Comando() {

@@ -175,13 +175,8 @@ void configureBox(QListWidget* box, const QString& name, QAbstractItemDelegate* 
     box->setFont(f);
 }
 
-// Position of the current record: "07" and "7" both mean 7; anything that is not
-// a whole number 1..15 gives 0, and the record is then left out of the panel.
-int recordPosition(const Table& t) {
-    bool ok = false;
-    const int p = t.asText(QStringLiteral("Posicao_tela")).trimmed().toInt(&ok, 10);
-    return ok && isPosition(p) ? p : 0;
-}
+// Position of the current record; 0 leaves the record out of the panel.
+int recordPosition(const Table& t) { return positionFromText(t.asText(QStringLiteral("Posicao_tela"))); }
 }  // namespace
 
 // What a module record shows at its position.

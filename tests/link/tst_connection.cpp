@@ -131,6 +131,9 @@ void TestConnection::recordLookup_data() {
     QTest::newRow("records of other positions are skipped")
         << QStringList{QStringLiteral("02"), QStringLiteral("09"), QStringLiteral("03")} << 3
         << QStringLiteral("Modulo3");
+    QTest::newRow("a position that is not a number does not block later records")
+        << QStringList{QStringLiteral("sete"), QStringLiteral(""), QStringLiteral("05")} << 5
+        << QStringLiteral("Modulo3");
 }
 
 void TestConnection::recordLookup() {
@@ -149,6 +152,7 @@ void TestConnection::recordLookup() {
     QCOMPARE(rig.cell(p), expected + QStringLiteral("\rConectado"));
     QCOMPARE(rig.st().Local_Selecionado[p], expected);
     QVERIFY(rig.st().Cad_encontrado);
+    QVERIFY(rig.messages.entries.empty());
 }
 
 void TestConnection::noRecordForPosition_data() {
