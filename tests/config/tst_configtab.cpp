@@ -6,6 +6,8 @@
 #include "config/configtab.h"
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/timedmessages.h"
+#include "link/linkcontroller.h"
+#include "panel/controlpanel.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>
@@ -702,6 +704,33 @@ private slots:
             QVERIFY(e.boxes.entries.empty());
             QCOMPARE(e.rows()[1].value("BT3t").toInt(), stored);
         }
+    }
+
+    void storedChangesReachTheControlPanelAndTheLink() {
+        test::Simulator sim({QStringLiteral("0:24680")});
+        Editor e({rec(QStringLiteral("Loja"), "03", QStringLiteral("127.0.0.2"))});  // nothing listens there
+        ConfigTab& c = e.c();
+        e.chooseLocation(QStringLiteral("Loja"));
+        c.Edit2->setText(QStringLiteral("127.0.0.1"));
+        c.Edit6->setText(QString::number(sim.port(0)));
+        c.Edit3->setText(QStringLiteral("24680"));
+        c.ButtonConfirma->click();
+        e.chooseItem(6);  // SAÍDA 2
+        c.Edit4->setText(QStringLiteral("portão"));
+        c.ChkPulsoNF->setChecked(true);
+        c.ImgGravaClick();
+
+        e.w->ControlarClick();
+        ControlPanel& panel = e.w->panel();
+        QCOMPARE(panel.text(3, Cell::Output, 2), QStringLiteral("PORTÃO"));
+        QVERIFY(panel.checked(3, 2));
+        QVERIFY(e.w->state().Bp[2][3]);
+
+        e.w->link().connectClick(3);
+        QCOMPARE(panel.connectionText(3), QStringLiteral("Loja\rConectado"));
+        QCOMPARE(e.w->link().client(3).port(), sim.port(0));
+        QCOMPARE(e.w->state().Num_serie_cad[3], QStringLiteral("24680"));
+        e.w->link().closeSequence(3);
     }
 
     void hostileTextIsStoredVerbatim_data() {
