@@ -1,8 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test.
+# Installs what is missing, builds and runs every test: the normal suite, the
+# same suite built with address and undefined-behaviour sanitizers, then a
+# bounded fuzz run of the module-reply reading. Any failing step fails the script.
+#   R2T6_FUZZ_SECONDS=N   length of the fuzz run (default 60)
+#   R2T6_QUICK=1          the normal suite only
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
+
+echo "== testes"
 bash "$root/scripts/build.sh" "$root/build"
-cd "$root/build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+(cd "$root/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
+[ "${R2T6_QUICK:-0}" = 1 ] && exit 0
+
+echo "== testes com sanitizers (address, undefined)"
+bash "$root/scripts/build.sh" "$root/build-asan" -DR2T6_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+(cd "$root/build-asan" &&
+    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j2)
+
+echo "== fuzzing"
+bash "$root/scripts/fuzz.sh" "${R2T6_FUZZ_SECONDS:-60}"

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QStringList>
 
 namespace r2t6 {
 
@@ -27,6 +28,20 @@ QMessageBox::Icon iconOf(MessageKind kind) {
 }  // namespace
 
 void MessageBoxSink::show(MessageKind kind, const QString& text) {
+    // Poll ticks keep running under an open box: while a fault lasts, every
+    // tick would stack the same error box again. One open box per text is enough.
+    static QStringList openErrors;
+    if (kind == MessageKind::Error) {
+        if (openErrors.contains(text)) return;
+        openErrors.append(text);
+    }
+    struct Closed {
+        MessageKind kind;
+        const QString& text;
+        ~Closed() {
+            if (kind == MessageKind::Error) openErrors.removeOne(text);
+        }
+    } closed{kind, text};
     // No parent: a box must survive its caller's window being hidden while it is open.
     QMessageBox box(iconOf(kind), QGuiApplication::applicationDisplayName(), forDisplay(text), QMessageBox::Ok);
     box.exec();

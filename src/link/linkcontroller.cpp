@@ -19,6 +19,12 @@ const QString kSemCadastro = QStringLiteral("Não existe módulo cadastrado nest
 const QString kFalhaComunicacao = QStringLiteral("O módulo desconectou por falha de comunicação !");
 
 QString col(const char* pattern, int n) { return QString::fromLatin1(pattern).arg(n); }
+
+// Input state texts [active][n], built once rather than on every tick.
+const QString kEntradaTexts[2][kItems + 1] = {
+    {{}, QStringLiteral("E1-OFF"), QStringLiteral("E2-OFF"), QStringLiteral("E3-OFF"), QStringLiteral("E4-OFF")},
+    {{}, QStringLiteral("E1-ON"), QStringLiteral("E2-ON"), QStringLiteral("E3-ON"), QStringLiteral("E4-ON")},
+};
 }  // namespace
 
 LinkController::LinkController(PainelState& state, Table& valores, PanelView& panel, EventLog& log, ToneOutput& tone,
@@ -200,7 +206,7 @@ void LinkController::showReply(int p, const StatusReply& reply) {
         // A normally-closed input is active when the module reports it open.
         const bool active = reply.input[n - 1] != st_.Enf[n][p];
         st_.Evento = QStringLiteral("Entrada");
-        st_.Entrada[n] = QStringLiteral("E%1-%2").arg(n).arg(active ? QLatin1String("ON") : QLatin1String("OFF"));
+        st_.Entrada[n] = kEntradaTexts[active ? 1 : 0][n];
         panel_.showInput(p, n, active);
         // Level-driven: every tick beeps while a watched input stays active.
         if (active && st_.Esom[n][p]) tone_.TocarSom();

@@ -2,8 +2,7 @@
 
 #include "storage/table.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +10,7 @@
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <array>
+#include <sys/stat.h>
 
 namespace r2t6 {
 
@@ -203,8 +203,9 @@ ControlPanel::RecordCells ControlPanel::readRecord(const Table& t) {
 struct ControlPanel::Impl {
     struct LampFile {
         QPixmap pixmap;
-        QDateTime modified;
-        qint64 size = -1;
+        QByteArray path;  // encoded once: the file is looked at on every use
+        struct stat seen {};
+        bool exists = false;
         bool read = false;
     };
     struct CellState {
@@ -224,15 +225,21 @@ struct ControlPanel::Impl {
 
     // The picture of a lamp file. The decoded picture is kept, but the file is
     // looked at on every use, so a replaced file shows at its next change.
+    // One stat() a use (the poll tick sets eight lamps 50 times a second): a
+    // file replaced, rewritten or removed since it was read changes its inode,
+    // modification time or size.
     const QPixmap& lampPixmap(Lamp lamp) {
         LampFile& f = lamps[int(lamp)];
-        const QFileInfo info(lampPath(folder, lamp));
-        const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-        const qint64 size = info.exists() ? info.size() : -1;
-        if (!f.read || modified != f.modified || size != f.size) {
-            f.pixmap = QPixmap(info.filePath());  // a file that cannot be read gives no picture
-            f.modified = modified;
-            f.size = size;
+        if (f.path.isEmpty()) f.path = QFile::encodeName(lampPath(folder, lamp));
+        struct stat now {};
+        const bool exists = ::stat(f.path.constData(), &now) == 0;
+        const bool same = exists == f.exists && (!exists || (now.st_ino == f.seen.st_ino && now.st_size == f.seen.st_size &&
+                                                             now.st_mtim.tv_sec == f.seen.st_mtim.tv_sec &&
+                                                             now.st_mtim.tv_nsec == f.seen.st_mtim.tv_nsec));
+        if (!f.read || !same) {
+            f.pixmap = QPixmap(QFile::decodeName(f.path));  // a file that cannot be read gives no picture
+            f.seen = now;
+            f.exists = exists;
             f.read = true;
         }
         return f.pixmap;

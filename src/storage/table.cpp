@@ -6,9 +6,28 @@
 namespace r2t6 {
 
 namespace {
-// Waiting this long for the other connection's lock covers any single write
-// of this program; a longer wait would only freeze the panel.
-constexpr int kBusyTimeoutMs = 2000;
+// How long a write waits for a lock held elsewhere. The panel's own two
+// connections never hold one across handlers, so only an outside program
+// (a backup, the sqlite3 shell) can: its reads and copies of this small file
+// end well within a second. Everything runs on the one user-interface thread,
+// so every event recorded against a lock left standing freezes the panel for
+// this long; one second, like the connect time-out, is the most a click may cost.
+constexpr int kBusyTimeoutMs = 1000;
+
+// What the operator can do about the failures that come from outside the program.
+QString failureHint(int rc) {
+    if (rc == SQLITE_READONLY_DBMOVED)
+        return QStringLiteral("O arquivo do banco de dados foi apagado ou movido com o painel aberto; nada mais "
+                              "pode ser gravado nele. Restaure o arquivo e abra o painel novamente.");
+    switch (rc & 0xFF) {
+    case SQLITE_READONLY: return QStringLiteral("O arquivo do banco de dados está protegido contra gravação.");
+    case SQLITE_FULL: return QStringLiteral("Não há espaço livre no disco.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("O banco de dados está em uso por outro programa. Tente novamente.");
+    case SQLITE_IOERR: return QStringLiteral("Falha de leitura ou gravação no disco.");
+    default: return QString();
+    }
+}
 
 QVariant columnValue(sqlite3_stmt* s, int i) {
     switch (sqlite3_column_type(s, i)) {
@@ -67,6 +86,30 @@ Database::Database(const QString& path) : path_(path) {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // A file that is not a database shows up at the first read.
     check(sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), "open");
+    // Every event is stored on the user-interface thread, up to 200 a second
+    // while inputs chatter. With a rollback journal each commit syncs the disk
+    // two times and creates and deletes a file: 1 to 15 ms, more than the tick
+    // has. With a write-ahead log a commit is one write into the log, already
+    // in the system's hands when post() returns, so a stored event survives a
+    // crash of the program; the disk is synced at each checkpoint.
+    // A read-only file keeps its journal (no log can be written beside it), and
+    // so does a file another program holds while the switch is asked for.
+    if (!sqlite3_db_readonly(db_, "main")) sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    check(sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), "open");
+    // Closing writes nothing: a checkpoint failing there could not be reported
+    // to anyone. The log stays beside the file and the next start reads it.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+void Database::requireUnmoved(const char* what) const {
+    // The log would go on taking writes for a file that was deleted or moved
+    // away, and they would be lost without a word.
+    int moved = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved) return;
+    throw StorageError(QStringLiteral("Erro no banco de dados %1 (%2): %3\r%4")
+                           .arg(path_, QString::fromLatin1(what),
+                                QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY_DBMOVED)),
+                                failureHint(SQLITE_READONLY_DBMOVED)));
 }
 
 Database::~Database() { sqlite3_close_v2(db_); }
@@ -75,8 +118,9 @@ QString Database::errorText() const { return QString::fromUtf8(sqlite3_errmsg(db
 
 void Database::check(int rc, const char* what) const {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
-    throw StorageError(QStringLiteral("Erro no banco de dados %1 (%2): %3")
-                           .arg(path_, QString::fromLatin1(what), errorText()));
+    QString text = QStringLiteral("Erro no banco de dados %1 (%2): %3").arg(path_, QString::fromLatin1(what), errorText());
+    if (const QString hint = failureHint(rc); !hint.isEmpty()) text += QLatin1Char('\r') + hint;
+    throw StorageError(text);
 }
 
 Table::Table(Database& db, QString name) : db_(db), name_(std::move(name)) {}
@@ -123,6 +167,7 @@ void Table::close() {
     pending_.clear();
     mode_ = Mode::Browse;
     selectRow_.reset();
+    writes_.clear();
     rowCachedFor_ = -1;
     cur_ = 0;
 }
@@ -294,32 +339,45 @@ void Table::setText(const QString& column, const QString& value) { set(column, Q
 void Table::setInt(const QString& column, qint64 value) { set(column, QVariant(value)); }
 void Table::setBool(const QString& column, bool value) { set(column, QVariant(value)); }
 
-void Table::post() {
-    requireOpen();
-    if (mode_ == Mode::Browse) return;
+// The statement that writes the pending columns, prepared once per table, kind
+// of write and set of columns: the event ring writes the same eight columns
+// every time, up to 200 times a second.
+sqlite3_stmt* Table::writeStatement() {
+    std::vector<int> key{mode_ == Mode::Insert ? 0 : 1};
+    for (const auto& [c, v] : pending_) key.push_back(c);
+    Stmt& cached = writes_[key];
+    if (cached) return cached.get();
     QStringList names;
     for (const auto& [c, v] : pending_) names << quoted(columns_[c]);
-    Stmt s;
     if (mode_ == Mode::Insert) {
         QStringList marks;
         for (int i = 1; i <= int(pending_.size()); ++i) marks << QStringLiteral("?%1").arg(i);
-        s = pending_.empty() ? prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(name_)))
-                             : prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                           .arg(quoted(name_), names.join(u','), marks.join(u',')));
+        cached = pending_.empty() ? prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(name_)))
+                                  : prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                .arg(quoted(name_), names.join(u','), marks.join(u',')));
     } else {
         QStringList sets;
         for (int i = 0; i < int(names.size()); ++i) sets << QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1);
-        if (sets.isEmpty()) {
-            mode_ = Mode::Browse;
-            return;
-        }
-        s = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                        .arg(quoted(name_), sets.join(u','))
-                        .arg(pending_.size() + 1));
-        sqlite3_bind_int64(s.get(), int(pending_.size()) + 1, rowIds_[cur_]);
+        cached = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                             .arg(quoted(name_), sets.join(u','))
+                             .arg(pending_.size() + 1));
     }
-    for (int i = 0; i < int(pending_.size()); ++i) bindValue(s.get(), i + 1, pending_[i].second);
-    db_.check(sqlite3_step(s.get()), mode_ == Mode::Insert ? "insert" : "post");
+    return cached.get();
+}
+
+void Table::post() {
+    requireOpen();
+    if (mode_ == Mode::Browse) return;
+    db_.requireUnmoved(mode_ == Mode::Insert ? "insert" : "post");
+    if (mode_ == Mode::Edit && pending_.empty()) {
+        mode_ = Mode::Browse;
+        return;
+    }
+    sqlite3_stmt* s = writeStatement();
+    ResetGuard guard{s};
+    if (mode_ == Mode::Edit) sqlite3_bind_int64(s, int(pending_.size()) + 1, rowIds_[cur_]);
+    for (int i = 0; i < int(pending_.size()); ++i) bindValue(s, i + 1, pending_[i].second);
+    db_.check(sqlite3_step(s), mode_ == Mode::Insert ? "insert" : "post");
     if (mode_ == Mode::Insert) {
         rowIds_.push_back(sqlite3_last_insert_rowid(db_.handle()));
         cur_ = int(rowIds_.size()) - 1;
@@ -337,6 +395,7 @@ void Table::cancel() {
 void Table::deleteCurrent() {
     requireRow("exclusão");
     cancel();
+    db_.requireUnmoved("delete");
     Stmt s = prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(name_)));
     sqlite3_bind_int64(s.get(), 1, rowIds_[cur_]);
     db_.check(sqlite3_step(s.get()), "delete");

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -42,6 +43,8 @@ public:
 
     // Throws StorageError with the engine's message when rc is an error.
     void check(int rc, const char* what) const;
+    // Throws StorageError when the file was deleted or moved away since it was opened.
+    void requireUnmoved(const char* what) const;
     QString errorText() const;
 
 private:
@@ -117,6 +120,8 @@ private:
     mutable std::vector<QVariant> row_;  // cached values of the current row
     mutable qint64 rowCachedFor_ = -1;
     Stmt selectRow_;
+    sqlite3_stmt* writeStatement();  // for the pending change, prepared once per kind and columns
+    std::map<std::vector<int>, Stmt> writes_;
 };
 
 }  // namespace r2t6

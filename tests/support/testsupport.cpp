@@ -85,6 +85,21 @@ QList<QVariantMap> DataFolder::rows(const QString& table) const {
     return out;
 }
 
+QString DataFolder::integrityCheck() const {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    QStringList out;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK)
+        while (sqlite3_step(s) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    else
+        out << QString::fromUtf8(sqlite3_errmsg(raw));
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
+    return out.join(u'\n');
+}
+
 int DataFolder::rowCount(const QString& table) const { return int(rows(table).size()); }
 
 void DataFolder::addEvents(int n) {

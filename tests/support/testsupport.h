@@ -50,6 +50,9 @@ public:
     void addEvents(int n);
     // Runs one statement against the file with bound values (fixtures only).
     void exec(const QString& sql, const QVariantList& values = {});
+    // PRAGMA integrity_check ("ok" when sound), opened read-write as the next
+    // start would open it, so a journal left by a failed write is rolled back first.
+    QString integrityCheck() const;
 
 private:
     QTemporaryDir dir_;

@@ -1,0 +1,20 @@
+#pragma once
+// The benchmark runs. Each runs in a process of its own, started by the
+// driver, and prints "key value" lines (see measure.h).
+
+#include <QString>
+
+namespace r2t6::bench {
+
+struct PollOptions {
+    bool floor = false;                       // the bare poller instead of the panel
+    QString mode = QStringLiteral("normal");  // simulator mode of the fifteen modules
+    int seconds = 60;                         // measuring window, after a 2 s warm-up
+    QString journal;                          // e.g. "wal-full"; empty: as the panel opens the file
+};
+
+int pollMain(const PollOptions& o, int argc, char** argv);
+int startupMain(int repeats, int argc, char** argv);
+int clickMain(int clicks, int argc, char** argv);
+
+}  // namespace r2t6::bench

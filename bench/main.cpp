@@ -1,0 +1,272 @@
+// painel-r2t6-bench: what the panel costs while it supervises fifteen modules.
+//
+//   painel-r2t6-bench [run] [--seconds N] [--long] [--out DIR]
+//       runs every figure, each beside its reference, prints a table and
+//       writes DIR/results.csv (default: bench/out of the source tree).
+//       --seconds: length of each polling run (default 60, after a 2 s warm-up);
+//       --long: also memory over time (a 10-minute polling run).
+//   painel-r2t6-bench poll [--floor] [--mode normal|storm] [--seconds N] [--journal delete-full|wal-full|wal-normal]
+//   painel-r2t6-bench startup [--repeats N]
+//   painel-r2t6-bench click [--clicks N]
+//       one run, printing "key value" lines; exit status 1 when the run went
+//       wrong (a module not connected, a message shown, an event lost).
+//
+// Every run is a process of its own, so CPU time and resident memory belong
+// to one subject. The --journal setting exists only here: the panel has no
+// configuration, the bench sets it on the panel's connections after start-up.
+
+#include "benches.h"
+#include "measure.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace r2t6::bench;
+
+namespace {
+
+QString option(int argc, char** argv, const char* name, const QString& fallback = {}) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return QString::fromLocal8Bit(argv[i + 1]);
+    return fallback;
+}
+
+bool flag(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return true;
+    return false;
+}
+
+struct Row {
+    QString figure;
+    QString metric;
+    double value = NAN;
+    double reference = NAN;
+    QString target;
+    int met = -1;  // -1: no target
+};
+
+class Driver {
+public:
+    Driver(QString exe, int seconds) : exe_(std::move(exe)), seconds_(seconds) {}
+
+    Results run(const QStringList& args) {
+        std::fprintf(stderr, "== %s\n", qPrintable(args.join(u' ')));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!env.contains(QStringLiteral("R2T6_SIM")))
+            env.insert(QStringLiteral("R2T6_SIM"), QStringLiteral(R2T6_SIM_PATH));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(exe_, args);
+        p.waitForFinished(-1);
+        Results r = parseResults(p.readAllStandardOutput());
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::fprintf(stderr, "   (run reported a fault: exit %d)\n", p.exitCode());
+            ++faults_;
+        }
+        return r;
+    }
+    Results poll(bool floor, const QString& mode, const QString& journal = {}, int seconds = 0) {
+        QStringList a{QStringLiteral("poll"), QStringLiteral("--mode"), mode, QStringLiteral("--seconds"),
+                      QString::number(seconds > 0 ? seconds : seconds_)};
+        if (floor) a << QStringLiteral("--floor");
+        if (!journal.isEmpty()) a << QStringLiteral("--journal") << journal;
+        return run(a);
+    }
+
+    void add(const QString& figure, const QString& metric, double value, double reference, const QString& target = {},
+             int met = -1) {
+        rows_.push_back({figure, metric, value, reference, target, met});
+    }
+
+    void print() const {
+        std::printf("\n%-26s %-44s %10s %10s %7s %-14s %s\n", "figure", "metric", "panel", "reference", "ratio",
+                    "target", "met");
+        for (const Row& r : rows_)
+            std::printf("%-26s %-44s %10s %10s %7s %-14s %s\n", qPrintable(r.figure), qPrintable(r.metric),
+                        qPrintable(num(r.value)), qPrintable(num(r.reference)), qPrintable(num(ratio(r), 2)),
+                        qPrintable(r.target), r.met < 0 ? "" : (r.met ? "yes" : "NO"));
+        if (faults_) std::printf("\n%d run(s) reported a fault; see the messages above.\n", faults_);
+    }
+
+    bool writeCsv(const QString& dir) const {
+        QDir().mkpath(dir);
+        QFile f(dir + QStringLiteral("/results.csv"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        f.write("figure,metric,panel,reference,ratio,target,met\n");
+        auto q = [](const QString& s) { return '"' + s.toUtf8().replace('"', "\"\"") + '"'; };
+        for (const Row& r : rows_)
+            f.write(q(r.figure) + ',' + q(r.metric) + ',' + num(r.value).toUtf8() + ',' + num(r.reference).toUtf8() +
+                    ',' + num(ratio(r), 3).toUtf8() + ',' + q(r.target) + ',' +
+                    (r.met < 0 ? "" : (r.met ? "yes" : "no")) + '\n');
+        return true;
+    }
+    int faults() const { return faults_; }
+
+private:
+    static double ratio(const Row& r) {
+        return std::isnan(r.value) || std::isnan(r.reference) || r.reference == 0 ? NAN : r.value / r.reference;
+    }
+    static QString num(double v, int decimals = -1) {
+        if (std::isnan(v)) return QString();
+        if (decimals >= 0) return QString::number(v, 'f', decimals);
+        const double a = std::fabs(v);
+        return QString::number(v, 'f', a >= 100 ? 1 : a >= 1 ? 2 : 4);
+    }
+    QString exe_;
+    int seconds_;
+    std::vector<Row> rows_;
+    int faults_ = 0;
+};
+
+const QString kFig1 = QStringLiteral("1 polling");
+const QString kFig3 = QStringLiteral("3 start-up");
+const QString kFig4 = QStringLiteral("4 click to wire");
+const QString kFig5 = QStringLiteral("5 memory over time");
+
+QString journalName(const Results& r) {
+    const bool wal = r.value(QStringLiteral("journal_wal")) > 0;
+    const int sync = int(r.value(QStringLiteral("journal_sync"), -1));
+    const char* level = sync == 2 ? "FULL" : sync == 1 ? "NORMAL" : sync == 3 ? "EXTRA" : "OFF";
+    return QStringLiteral("%1+%2").arg(wal ? QStringLiteral("WAL") : QStringLiteral("rollback"),
+                                       QString::fromLatin1(level));
+}
+
+void pollingFigure(Driver& d) {
+    const Results floor = d.poll(true, QStringLiteral("normal"));
+    const Results panel = d.poll(false, QStringLiteral("normal"));
+    auto v = [&](const char* k) { return panel.value(QString::fromLatin1(k), NAN); };
+    auto f = [&](const char* k) { return floor.value(QString::fromLatin1(k), NAN); };
+    const double cpu = v("cpu_per_wall") * 100;
+    d.add(kFig1, QStringLiteral("CPU, % of one core"), cpu, f("cpu_per_wall") * 100, QStringLiteral("<= 1"),
+          cpu <= 1.0);
+    d.add(kFig1, QStringLiteral("resident memory at end, MB"), v("rss_mb"), f("rss_mb"), QStringLiteral("< 60"),
+          v("rss_mb") < 60);
+    d.add(kFig1, QStringLiteral("poll ticks per second"), v("ticks_per_s"), f("ticks_per_s"));
+    d.add(kFig1, QStringLiteral("tick period median, ms"), v("period_ms_median"), f("period_ms_median"));
+    const double p99 = v("period_ms_p99");
+    d.add(kFig1, QStringLiteral("tick period p99, ms"), p99, f("period_ms_p99"), QStringLiteral("270..330"),
+          std::fabs(p99 - 300) <= 30);
+    d.add(kFig1, QStringLiteral("tick period max, ms"), v("period_ms_max"), f("period_ms_max"));
+    d.add(kFig1, QStringLiteral("tick work (reply in -> lamps set) median, ms"), v("tick_work_ms_median"),
+          f("tick_work_ms_median"));
+    d.add(kFig1, QStringLiteral("tick work p99, ms"), v("tick_work_ms_p99"), f("tick_work_ms_p99"));
+    d.add(kFig1, QStringLiteral("messages shown"), v("messages"), NAN, QStringLiteral("0"), v("messages") == 0);
+}
+
+void stormFigure(Driver& d) {
+    const Results floor = d.poll(true, QStringLiteral("storm"));
+    auto f = [&](const char* k) { return floor.value(QString::fromLatin1(k), NAN); };
+    // The file as the panel opens it, then every setting it could have.
+    const Results shipped = d.poll(false, QStringLiteral("storm"));
+    const QString shippedName = journalName(shipped);
+    QList<std::pair<QString, Results>> runs{{shippedName + QStringLiteral(" (as shipped)"), shipped}};
+    Results rollback;
+    for (const QString& setting :
+         {QStringLiteral("delete-full"), QStringLiteral("wal-full"), QStringLiteral("wal-normal")}) {
+        const QString name = setting == u"delete-full" ? QStringLiteral("rollback+FULL")
+                             : setting == u"wal-full"  ? QStringLiteral("WAL+FULL")
+                                                       : QStringLiteral("WAL+NORMAL");
+        if (name == shippedName) {
+            if (setting == u"delete-full") rollback = shipped;
+            continue;
+        }
+        Results r = d.poll(false, QStringLiteral("storm"), setting);
+        if (setting == u"delete-full") rollback = r;
+        // Named by what the connections report, not by what was asked for.
+        runs.push_back({journalName(r), r});
+    }
+    for (const auto& [name, r] : runs) {
+        const QString fig = QStringLiteral("2 storm ") + name;
+        auto v = [&](const char* k) { return r.value(QString::fromLatin1(k), NAN); };
+        auto b = [&](const char* k) { return rollback.value(QString::fromLatin1(k), NAN); };
+        const double changes = 4 * f("ticks_per_s");  // four inputs change per reply
+        d.add(fig, QStringLiteral("events stored per s (ref: floor changes/s)"), v("stores_per_s"), changes);
+        const double expected = 15 + 4 * v("requests");
+        d.add(fig, QStringLiteral("events stored / input changes read"), v("stores"), expected,
+              QStringLiteral("ratio 1"), v("stores") == expected && v("file_holds_events") == 1);
+        d.add(fig, QStringLiteral("time per stored event median, ms (ref: rollback+FULL)"), v("store_ms_median"),
+              b("store_ms_median"));
+        d.add(fig, QStringLiteral("time per stored event p99, ms (ref: rollback+FULL)"), v("store_ms_p99"),
+              b("store_ms_p99"));
+        d.add(fig, QStringLiteral("UI thread share in event store, % (ref: rollback+FULL)"), v("store_share") * 100,
+              b("store_share") * 100);
+        const double p99 = v("period_ms_p99");
+        d.add(fig, QStringLiteral("tick period p99, ms"), p99, f("period_ms_p99"), QStringLiteral("< 400"), p99 < 400);
+        d.add(fig, QStringLiteral("tick work p99, ms"), v("tick_work_ms_p99"), f("tick_work_ms_p99"));
+        d.add(fig, QStringLiteral("reply in -> lamps painted median, ms"), v("drawn_ms_median"), NAN);
+        d.add(fig, QStringLiteral("reply in -> lamps painted p99, ms"), v("drawn_ms_p99"), NAN);
+        d.add(fig, QStringLiteral("CPU, % of one core"), v("cpu_per_wall") * 100, f("cpu_per_wall") * 100);
+    }
+}
+
+void startupFigure(Driver& d) {
+    const Results r = d.run({QStringLiteral("startup"), QStringLiteral("--repeats"), QStringLiteral("10")});
+    const double first = r.value(QStringLiteral("startup_first_ms"), NAN);
+    const double median = r.value(QStringLiteral("startup_ms_median"), NAN);
+    const double floor = r.value(QStringLiteral("floor_ms_median"), NAN);
+    d.add(kFig3, QStringLiteral("window + FormShow, first in process, ms"), first, floor, QStringLiteral("< 150"),
+          first < 150);
+    d.add(kFig3, QStringLiteral("window + FormShow, median of 10, ms"), median, floor, QStringLiteral("< 150"),
+          median < 150);
+}
+
+void clickFigure(Driver& d) {
+    const Results r = d.run({QStringLiteral("click"), QStringLiteral("--clicks"), QStringLiteral("300")});
+    auto v = [&](const char* k) { return r.value(QString::fromLatin1(k), NAN); };
+    d.add(kFig4, QStringLiteral("click -> 24 bytes at module median, ms"), v("click_ms_median"), v("floor_ms_median"),
+          QStringLiteral("< 2"), v("click_ms_median") < 2);
+    d.add(kFig4, QStringLiteral("click -> 24 bytes at module p99, ms"), v("click_ms_p99"), v("floor_ms_p99"),
+          QStringLiteral("< 2"), v("click_ms_p99") < 2);
+}
+
+void memoryFigure(Driver& d) {
+    const Results r = d.poll(false, QStringLiteral("normal"), {}, 600);
+    const double end = r.value(QStringLiteral("rss_mb"), NAN);
+    const double minute = r.value(QStringLiteral("rss_at_60s_mb"), NAN);
+    d.add(kFig5, QStringLiteral("resident after 10 min, MB (ref: after 1 min)"), end, minute,
+          QStringLiteral("ratio <= 1.02"), end <= minute * 1.02);
+}
+
+int driverMain(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int seconds = option(argc, argv, "--seconds", QStringLiteral("60")).toInt();
+    const QString out = option(argc, argv, "--out", QStringLiteral(R2T6_BENCH_OUT));
+    Driver d(QCoreApplication::applicationFilePath(), seconds > 0 ? seconds : 60);
+    pollingFigure(d);
+    stormFigure(d);
+    startupFigure(d);
+    clickFigure(d);
+    if (flag(argc, argv, "--long")) memoryFigure(d);
+    d.print();
+    if (d.writeCsv(out)) std::printf("\nwritten: %s/results.csv\n", qPrintable(QDir(out).absolutePath()));
+    return d.faults() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (command == u"poll") {
+        PollOptions o;
+        o.floor = flag(argc, argv, "--floor");
+        o.mode = option(argc, argv, "--mode", o.mode);
+        o.seconds = option(argc, argv, "--seconds", QStringLiteral("60")).toInt();
+        o.journal = option(argc, argv, "--journal");
+        return pollMain(o, argc, argv);
+    }
+    if (command == u"startup")
+        return startupMain(option(argc, argv, "--repeats", QStringLiteral("10")).toInt(), argc, argv);
+    if (command == u"click")
+        return clickMain(option(argc, argv, "--clicks", QStringLiteral("300")).toInt(), argc, argv);
+    if (command.isEmpty() || command == u"run" || command.startsWith(u"--")) return driverMain(argc, argv);
+    std::fprintf(stderr, "usage: painel-r2t6-bench [run|poll|startup|click] [options] (see the source header)\n");
+    return 2;
+}

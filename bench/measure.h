@@ -1,0 +1,45 @@
+#pragma once
+// Measuring helpers shared by the benchmarks: one steady clock, percentiles,
+// the process's CPU time and resident memory, and the key/value lines a
+// benchmark run prints for the driver.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <vector>
+
+namespace r2t6::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double msSince(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+inline double nowMs() { return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(); }
+
+// Order statistics of a set of samples (nearest-rank percentiles).
+class Samples {
+public:
+    void add(double v) { v_.push_back(v); }
+    void clear() { v_.clear(); }
+    int count() const { return int(v_.size()); }
+    double sum() const;
+    double percentile(double p) const;  // 0 < p <= 100; 0 when empty
+    double median() const { return percentile(50); }
+    double max() const { return percentile(100); }
+
+private:
+    std::vector<double> v_;
+};
+
+double cpuSeconds();  // user + system time of this process
+double rssMb();       // VmRSS of this process
+
+// A benchmark run reports "key value" lines on stdout; the driver reads them back.
+using Results = QMap<QString, double>;
+void report(const QString& key, double value);
+void reportSamples(const QString& key, const Samples& s);  // key_median, key_p99, key_max, key_n
+Results parseResults(const QByteArray& output);
+
+}  // namespace r2t6::bench

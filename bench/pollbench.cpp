@@ -1,0 +1,344 @@
+// Polling cost and input storm: the panel with fifteen positions connected to
+// fifteen simulated modules, and beside it the floor, a bare poller doing only
+// the socket side of the same exchange.
+
+#include "benches.h"
+#include "measure.h"
+#include "probes.h"
+
+#include "app/mainwindow.h"
+#include "eventlog/eventlog.h"
+#include "eventlog/reportwindow.h"
+#include "link/frames.h"
+#include "link/linkcontroller.h"
+#include "link/replyreader.h"
+#include "panel/controlpanel.h"
+#include "storage/table.h"
+#include "support/testsupport.h"
+
+#include <sqlite3.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QItemSelectionModel>
+#include <QListWidget>
+#include <QSet>
+#include <QTableWidget>
+#include <QTimer>
+#include <deque>
+
+namespace r2t6::bench {
+
+namespace {
+
+constexpr int kWarmupMs = 2000;
+
+QString serialOf(int p) { return QString::number(10000 + p); }
+
+QStringList moduleSpecs(const QString& mode) {
+    QStringList specs;
+    for (int p = 1; p <= kPositions; ++p) specs << QStringLiteral("0:%1:%2").arg(serialOf(p), mode);
+    return specs;
+}
+
+// Processes events for ms milliseconds; at every whole second calls each(second).
+void runFor(int ms, const std::function<void(int)>& each = {}) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer second;
+    int n = 0;
+    if (each) {
+        QObject::connect(&second, &QTimer::timeout, [&] { each(++n); });
+        second.start(1000);
+    }
+    loop.exec();
+}
+
+// Frames the simulator received, summed over the modules, once it has printed them all.
+int framesReceived(test::Simulator& sim) {
+    sim.waitLine(QStringLiteral("\x01"), 500);  // nothing starts so: just drains its output for a while
+    int n = 0;
+    for (int i = 0; i < kPositions; ++i) n += int(sim.received(i).size());
+    return n;
+}
+
+// The bench, not the panel, chooses a journal setting to compare: it is set on
+// both of the panel's connections after start-up. Returns the mode in effect.
+QString applyJournal(Database& db, const QString& setting) {
+    const QStringList parts = setting.split(u'-');
+    const QByteArray journal = parts.value(0).toUpper().toLatin1();
+    const QByteArray sync = parts.value(1).toUpper().toLatin1();
+    sqlite3_stmt* s = nullptr;
+    QString mode;
+    if (sqlite3_prepare_v2(db.handle(), "PRAGMA journal_mode=" + journal, -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    db.check(sqlite3_exec(db.handle(), "PRAGMA synchronous=" + sync, nullptr, nullptr, nullptr), "bench");
+    return mode.toUpper();
+}
+
+QString journalMode(Database& db) {
+    sqlite3_stmt* s = nullptr;
+    QString mode;
+    if (sqlite3_prepare_v2(db.handle(), "PRAGMA journal_mode", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    return mode.toUpper();
+}
+
+int syncLevel(Database& db) {
+    sqlite3_stmt* s = nullptr;
+    int level = -1;
+    if (sqlite3_prepare_v2(db.handle(), "PRAGMA synchronous", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        level = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    return level;
+}
+
+// Whether each of the given events, as the grid showed it when it was stored,
+// is in the file, read through a connection of its own (what another process,
+// or the program after a restart, would find there).
+bool fileHoldsEvents(const test::DataFolder& folder, const std::deque<QString>& events) {
+    static const char* const kColumns[] = {"Indice",      "Tipo_evento", "Descrição",   "Data_evento",
+                                           "Hora_evento", "Ip_causador", "Ns_causador", "Acao"};
+    QSet<QString> stored;
+    for (const QVariantMap& row : folder.rows(QStringLiteral("BD_Eventos"))) {
+        QStringList texts;
+        for (const char* c : kColumns) texts << row.value(QString::fromUtf8(c)).toString();
+        stored.insert(texts.join(u'|'));
+    }
+    for (const QString& e : events)
+        if (!stored.contains(e)) return false;
+    return true;
+}
+
+QString gridRow(QTableWidget* grid, int row) {
+    QStringList texts;
+    for (int c = 0; c < grid->columnCount(); ++c) texts << grid->item(row, c)->text();
+    return texts.join(u'|');
+}
+
+struct Window {
+    double wallS = 0;
+    double cpuS = 0;
+};
+
+// Runs the measuring window: warm-up, then `seconds` of polling with CPU and
+// wall time taken around it. rssAt60 gets the resident size after a minute.
+Window measure(TickProbe& ticks, int seconds, double* rssAt60, const std::function<void(bool)>& setMeasuring = {}) {
+    runFor(kWarmupMs);
+    ticks.measuring = true;
+    if (setMeasuring) setMeasuring(true);
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = cpuSeconds();
+    runFor(seconds * 1000, [&](int s) {
+        if (s == 60 && rssAt60) *rssAt60 = rssMb();
+    });
+    Window w;
+    w.cpuS = cpuSeconds() - cpu0;
+    w.wallS = double(wall.nsecsElapsed()) / 1e9;
+    ticks.measuring = false;
+    if (setMeasuring) setMeasuring(false);
+    return w;
+}
+
+void reportWindow(const Window& w, const TickProbe& ticks, double rssAt60) {
+    report(QStringLiteral("wall_s"), w.wallS);
+    report(QStringLiteral("cpu_per_wall"), w.cpuS / w.wallS);
+    report(QStringLiteral("rss_mb"), rssMb());
+    if (rssAt60 > 0) report(QStringLiteral("rss_at_60s_mb"), rssAt60);
+    report(QStringLiteral("ticks_per_s"), ticks.ticks / w.wallS);
+    reportSamples(QStringLiteral("period_ms"), ticks.period);
+    reportSamples(QStringLiteral("tick_work_ms"), ticks.work);
+}
+
+// The floor: fifteen connection clients and fifteen 300 ms timers that read
+// each status reply and answer it with a status request; no widgets, no database.
+int floorRun(const PollOptions& o) {
+    test::Simulator sim(moduleSpecs(o.mode));
+    struct Position {
+        ModuleClient client;
+        QTimer timer;
+        int loss = 0;
+        QString serial;
+    };
+    std::array<Position, kPositions + 1> pos;
+    TickProbe ticks;
+    int failures = 0;
+    for (int p = 1; p <= kPositions; ++p) {
+        Position& x = pos[p];
+        x.serial = serialOf(p);
+        x.client.setHost(QStringLiteral("127.0.0.1"));
+        x.client.setPort(sim.port(p - 1));
+        x.timer.setInterval(kPollIntervalMs);
+        x.timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&x.timer, &QTimer::timeout, [&x, &failures] {
+            if (++x.loss == kLossLimitTicks) {
+                x.loss = 0;
+                x.timer.stop();
+                ++failures;
+                return;
+            }
+            const ReplyAttempt a = readStatusReply(x.client, x.loss);
+            if (a.outcome == ReplyAttempt::NoReply) return;
+            if (a.outcome == ReplyAttempt::ReadFailure) {
+                x.timer.stop();
+                ++failures;
+                return;
+            }
+            x.client.write(statusRequest(x.serial));
+        });
+        ticks.watch(&x.timer, p);
+        x.client.onConnected = [&x] { x.timer.start(); };
+        x.client.connectToModule();
+    }
+    double rssAt60 = 0;
+    const Window w = measure(ticks, o.seconds, &rssAt60);
+    for (int p = 1; p <= kPositions; ++p) pos[p].timer.stop();
+    reportWindow(w, ticks, rssAt60);
+    report(QStringLiteral("failures"), failures);
+    report(QStringLiteral("requests"), framesReceived(sim));
+    return 0;
+}
+
+int panelRun(const PollOptions& o) {
+    test::Simulator sim(moduleSpecs(o.mode));
+    test::DataFolder folder;
+    for (int p = 1; p <= kPositions; ++p) {
+        test::ModuleRecord m;
+        m.local = QStringLiteral("Local %1").arg(p, 2, 10, QLatin1Char('0'));
+        m.posicao = QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0'));
+        m.porta = QString::number(sim.port(p - 1));
+        m.ns = serialOf(p);
+        for (int n = 0; n < kItems; ++n) {
+            m.en[size_t(n)] = QStringLiteral("Entrada %1").arg(n + 1);
+            m.btn[size_t(n)] = QStringLiteral("Saída %1").arg(n + 1);
+        }
+        folder.addModule(m);
+    }
+
+    // One record in the ring already, so start-up reads the event table without writing it.
+    folder.addEvents(1);
+
+    // The panel turns a rollback journal into a log when it opens the file,
+    // unless another program holds the file then: to measure the rollback
+    // journal the file is put back to it and held (read) while the panel opens it.
+    std::unique_ptr<Database> holder;
+    if (o.journal.startsWith(u"delete")) {
+        holder = std::make_unique<Database>(folder.db());
+        applyJournal(*holder, o.journal);
+        holder->check(
+            sqlite3_exec(holder->handle(), "BEGIN; SELECT count(*) FROM BD_Eventos;", nullptr, nullptr, nullptr),
+            "bench");
+    }
+
+    MessageRecorder messages;
+    ScopedMessageSink sink(&messages);
+    TQLM_Mobile w(folder.path(), std::make_unique<test::ToneCounter>());
+    w.show();                         // offscreen: painted into a backing store like on a screen
+    holder.reset();                   // ends its read
+    w.ComboBox2->setCurrentIndex(6);  // ">10": all fifteen positions laid out
+    w.ComboBox2ClosePopup();
+    QString mode = journalMode(w.eventos().database());
+    if (!o.journal.isEmpty()) {
+        applyJournal(w.valores().database(), o.journal);
+        mode = applyJournal(w.eventos().database(), o.journal);
+    }
+    report(QStringLiteral("journal_wal"), mode == u"WAL");
+    report(QStringLiteral("journal_sync"), syncLevel(w.eventos().database()));
+
+    // Event stores: the caption changes first thing in a store, the grid
+    // selection moves last.
+    QTableWidget* grid = w.reportWindow().StringGrid1;
+    bool measuring = false;
+    int stores = 0;
+    int storesMeasured = 0;
+    Samples storeMs;
+    Clock::time_point storeStart;
+    bool inStore = false;
+    QObject::connect(&w.reportWindow(), &QWidget::windowTitleChanged, [&] {
+        storeStart = Clock::now();
+        inStore = true;
+    });
+    std::deque<QString> lastStored;  // the newest events, as the grid shows them
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, [&] {
+        if (!inStore) return;
+        inStore = false;
+        ++stores;
+        const int row = (w.state().Num_evento + kGridRows - 1) % kGridRows;
+        lastStored.push_back(gridRow(grid, row));
+        // Fewer than the ring holds: the oldest of a full ring may be the one overwritten next.
+        if (lastStored.size() > kGridRows - 1) lastStored.pop_front();
+        if (!measuring) return;
+        ++storesMeasured;
+        storeMs.add(msSince(storeStart, Clock::now()));
+    });
+
+    // Lamps drawn: from the start of a tick (when its reply is taken in) to the
+    // end of the next paint of the list boxes, for ticks that changed a lamp.
+    TickProbe ticks;
+    Samples drawnMs;
+    for (int p = 1; p <= kPositions; ++p) ticks.watch(&w.link().pollTimer(p), p);
+    ControlPanel& panel = w.panel();
+    std::array<Lamp, kPositions + 1> lampBefore{};
+    std::vector<Clock::time_point> toDraw;  // starts of ticks whose lamps wait for a paint
+    ticks.onTickStart = [&](int p, Clock::time_point) { lampBefore[p] = panel.lamp(p, Cell::Input, 1); };
+    ticks.onTickEnd = [&](int p, Clock::time_point start) {
+        if (panel.lamp(p, Cell::Input, 1) != lampBefore[p]) toDraw.push_back(start);
+    };
+    PaintProbe paints;
+    paints.watch(panel.ListBoxBotoesSup()->viewport());
+    paints.watch(panel.ListBoxBotoesInf()->viewport());
+    paints.onPainted = [&](Clock::time_point end) {
+        if (measuring)
+            for (const Clock::time_point& start : toDraw) drawnMs.add(msSince(start, end));
+        toDraw.clear();
+    };
+
+    for (int p = 1; p <= kPositions; ++p) w.link().connectClick(p);
+    int connected = 0;
+    for (int p = 1; p <= kPositions; ++p) connected += w.link().isConnected(p) ? 1 : 0;
+    report(QStringLiteral("connected"), connected);
+
+    double rssAt60 = 0;
+    const Window win = measure(ticks, o.seconds, &rssAt60, [&](bool on) { measuring = on; });
+    for (int p = 1; p <= kPositions; ++p) w.link().pollTimer(p).stop();
+    runFor(100);  // the last paints
+
+    reportWindow(win, ticks, rssAt60);
+    reportSamples(QStringLiteral("store_ms"), storeMs);
+    reportSamples(QStringLiteral("drawn_ms"), drawnMs);
+    report(QStringLiteral("stores_per_s"), storesMeasured / win.wallS);
+    report(QStringLiteral("store_share"), storeMs.sum() / 1000.0 / win.wallS);
+    const int requests = framesReceived(sim);
+    report(QStringLiteral("requests"), requests);
+    report(QStringLiteral("stores"), stores);
+    // Every decoded reply is answered with one request; in a storm each reply
+    // changes all four inputs, and each connection adds one record.
+    if (o.mode == u"storm") report(QStringLiteral("lost_events"), kPositions + kItems * requests - stores);
+    const bool durable = fileHoldsEvents(folder, lastStored);
+    report(QStringLiteral("file_holds_events"), durable ? 1 : 0);
+    report(QStringLiteral("messages"), double(messages.entries.size()));
+    for (const auto& e : messages.entries) std::fprintf(stderr, "message: %s\n", qPrintable(e.text));
+    const bool sound = connected == kPositions && messages.entries.empty() && durable &&
+                       (o.mode != u"storm" || kPositions + kItems * requests == stores);
+    return sound ? 0 : 1;
+}
+
+}  // namespace
+
+int pollMain(const PollOptions& o, int argc, char** argv) {
+    if (o.floor) {
+        QCoreApplication app(argc, argv);
+        return floorRun(o);
+    }
+    QApplication app(argc, argv);
+    return panelRun(o);
+}
+
+}  // namespace r2t6::bench

@@ -1,0 +1,83 @@
+// Start-up: from creating the main window to the end of its first show, with
+// fifteen module records and a full ring of 201 event records. The floor is
+// what start-up must take in at least: both tables read whole with plain statements.
+
+#include "benches.h"
+#include "measure.h"
+
+#include "app/mainwindow.h"
+#include "support/testsupport.h"
+
+#include <sqlite3.h>
+#include <QApplication>
+
+namespace r2t6::bench {
+
+namespace {
+
+// Opens the file and reads every column of both tables as text.
+void readTablesPlainly(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    for (const char* sql : {"SELECT * FROM Bd_Valores ORDER BY rowid", "SELECT * FROM BD_Eventos ORDER BY rowid"}) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        QStringList texts;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(s); ++c)
+                texts << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+int startupMain(int repeats, int argc, char** argv) {
+    QApplication app(argc, argv);
+    test::DataFolder folder;
+    for (int p = 1; p <= kPositions; ++p) {
+        test::ModuleRecord m;
+        m.local = QStringLiteral("Local %1").arg(p, 2, 10, QLatin1Char('0'));
+        m.posicao = QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0'));
+        m.ns = QString::number(10000 + p);
+        for (int n = 0; n < kItems; ++n) {
+            m.en[size_t(n)] = QStringLiteral("Entrada %1").arg(n + 1);
+            m.btn[size_t(n)] = QStringLiteral("Saída %1").arg(n + 1);
+        }
+        folder.addModule(m);
+    }
+    folder.addEvents(201);
+    folder.setSetting(QStringLiteral("Ultimo_indice_registrado"), 37);
+
+    MessageRecorder messages;
+    ScopedMessageSink sink(&messages);
+    Samples panel;
+    Samples floor;
+    double first = 0;
+    for (int i = 0; i < repeats; ++i) {
+        // Alternated, so both see the same state of the machine.
+        Clock::time_point t0 = Clock::now();
+        readTablesPlainly(folder.db());
+        floor.add(msSince(t0, Clock::now()));
+
+        t0 = Clock::now();
+        {
+            TQLM_Mobile w(folder.path(), std::make_unique<test::ToneCounter>());
+            w.FormShow();
+            const double ms = msSince(t0, Clock::now());
+            if (i == 0) first = ms;
+            panel.add(ms);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    report(QStringLiteral("startup_first_ms"), first);
+    reportSamples(QStringLiteral("startup_ms"), panel);
+    reportSamples(QStringLiteral("floor_ms"), floor);
+    report(QStringLiteral("messages"), double(messages.entries.size()));
+    for (const auto& e : messages.entries) std::fprintf(stderr, "message: %s\n", qPrintable(e.text));
+    return messages.entries.empty() ? 0 : 1;
+}
+
+}  // namespace r2t6::bench

@@ -1,0 +1,75 @@
+// r2t6-stormer DATA_FOLDER TAG: the whole panel, offscreen and without boxes,
+// connected to every registered module and polling them as fast as they
+// answer, for a test to kill in the middle of an input storm. Prints "ready"
+// once polling, then "posted PLACE HORA" as soon as each event record's post
+// has returned (PLACE: its place in BD_Eventos; HORA: its Hora_evento, made
+// unique with TAG and a sequence number). Runs until it is killed.
+
+#include "app/dispatch.h"
+#include "app/mainwindow.h"
+#include "eventlog/eventlog.h"
+#include "eventlog/reportwindow.h"
+#include "link/linkcontroller.h"
+#include "storage/table.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QTableWidget>
+#include <QTime>
+#include <cstdio>
+
+using namespace r2t6;
+
+namespace {
+constexpr int kHoraColumn = 4;
+
+void say(const QByteArray& line) {
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: r2t6-stormer DATA_FOLDER TAG\n");
+        return 2;
+    }
+    const QString tag = QString::fromLocal8Bit(argv[2]);
+    MessageRecorder messages;
+    ScopedMessageSink sink(&messages);
+    TQLM_Mobile w(QString::fromLocal8Bit(argv[1]), std::make_unique<test::ToneCounter>());
+    w.FormShow();
+    if (!w.tablesOpen()) {
+        std::fprintf(stderr, "r2t6-stormer: %s\n", qPrintable(messages.texts().join(u'\n')));
+        return 1;
+    }
+    int seq = 0;
+    w.eventLog().timeText = [&] {
+        return QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")) + tag + QLatin1Char('-') +
+               QString::number(++seq);
+    };
+    // The grid row is written right after the post returned, while the table's
+    // cursor still stands on the stored record.
+    QTableWidget* grid = w.reportWindow().StringGrid1;
+    QObject::connect(grid, &QTableWidget::itemChanged, [&](QTableWidgetItem* item) {
+        if (item->column() != kHoraColumn) return;
+        say("posted " + QByteArray::number(w.eventos().recNo()) + ' ' + item->text().toUtf8());
+    });
+
+    QList<int> polled;
+    for (int p = 1; p <= kPositions; ++p) {
+        guarded([&] { w.link().connectClick(p); });
+        w.link().pollTimer(p).stop();  // ticked below, as fast as the modules answer
+        if (w.link().isConnected(p)) polled << p;
+    }
+    say("ready " + QByteArray::number(polled.size()));
+    for (;;) {
+        for (int p : std::as_const(polled)) guarded([&] { w.link().pollTick(p); });
+        for (const auto& e : messages.entries) std::fprintf(stderr, "r2t6-stormer: %s\n", qPrintable(e.text));
+        messages.clear();
+        QCoreApplication::processEvents();
+    }
+}
