@@ -136,7 +136,7 @@ void DataFolder::exec(const QString& sql, const QVariantList& values) {
 
 Simulator::Simulator(const QStringList& moduleSpecs, const QStringList& extraArgs) {
     QStringList args;
-    for (const QString& spec : moduleSpecs) args << QStringLiteral("--module") << spec;
+    for (const QString& module : moduleSpecs) args << QStringLiteral("--module") << module;
     args << extraArgs;
     const QString exe = qEnvironmentVariable("R2T6_SIM");
     if (exe.isEmpty()) qFatal("R2T6_SIM is not set");

@@ -58,7 +58,7 @@ private:
     QTemporaryDir dir_;
 };
 
-// Runs painel-r2t6-sim (path from R2T6_SIM) with one --module per spec
+// Runs painel-r2t6-sim (path from R2T6_SIM) with one --module per entry
 // ("0" picks a free port; "0:12345:silent" sets serial and mode).
 class Simulator {
 public:

@@ -80,12 +80,12 @@ int main(int argc, char* argv[]) {
     try {
         if (parser.isSet(addModuleOpt)) {
             if (!QFileInfo::exists(db)) provisionDataFolder(folder, kDefaultAccessPassword, false);
-            for (const QString& spec : parser.values(addModuleOpt)) {
-                const QStringList f = spec.split(QLatin1Char(':'));
+            for (const QString& module : parser.values(addModuleOpt)) {
+                const QStringList f = module.split(QLatin1Char(':'));
                 if (f.size() != 5 || f[4].size() != 5) {
                     print(stderr, QStringLiteral("Módulo inválido: %1 (use LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE, "
                                                  "série com 5 caracteres)")
-                                      .arg(spec));
+                                      .arg(module));
                     return 1;
                 }
                 addModuleRecord(db, f[0], f[1], f[2], f[3], f[4]);
