@@ -24,10 +24,14 @@ QString databasePath(const QString& folder) { return withSeparator(folder) + QSt
 
 QString lampFileName(Lamp lamp) {
     switch (lamp) {
-    case Lamp::InputOn: return QStringLiteral("LedON_azul.png");
-    case Lamp::InputOff: return QStringLiteral("LedOFF_azul.png");
-    case Lamp::OutputOn: return QStringLiteral("LedON_verde.png");
-    case Lamp::OutputOff: return QStringLiteral("LedOFF_verde.png");
+        case Lamp::InputOn:
+            return QStringLiteral("LedON_azul.png");
+        case Lamp::InputOff:
+            return QStringLiteral("LedOFF_azul.png");
+        case Lamp::OutputOn:
+            return QStringLiteral("LedON_verde.png");
+        case Lamp::OutputOff:
+            return QStringLiteral("LedOFF_verde.png");
     }
     return {};
 }

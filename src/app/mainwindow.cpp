@@ -246,8 +246,8 @@ void TQLM_Mobile::openTables() {
         eventos_.reset();
         mainDb_.reset();
         reportDb_.reset();
-        throw StorageError(e.text() + QStringLiteral("\r\rPara preparar a pasta de dados %1 execute: painel-r2t6-init")
-                                          .arg(folder_));
+        throw StorageError(
+            e.text() + QStringLiteral("\r\rPara preparar a pasta de dados %1 execute: painel-r2t6-init").arg(folder_));
     }
     log_ = std::make_unique<EventLog>(*eventos_, st_, *report_);
     report_->setEventLog(log_.get());
@@ -342,24 +342,27 @@ void TQLM_Mobile::slideBackToControlar() { TabControl1->setCurrentIndex(0); }
 
 void TQLM_Mobile::FormKeyUp(int key) {
     switch (key) {
-    case Qt::Key_F1: help_->showHelp(); break;
-    case Qt::Key_F2:
-        if (controlTabSelected()) {
-            report_->show();
-            report_->raise();
-            report_->activateWindow();
-        }
-        break;
-    case Qt::Key_F3:
-        if (controlTabSelected()) showNormal();
-        break;
-    case Qt::Key_F4:
-        if (controlTabSelected()) showMaximized();
-        break;
-    case Qt::Key_F5:
-        if (controlTabSelected()) showMinimized();
-        break;
-    default: break;
+        case Qt::Key_F1:
+            help_->showHelp();
+            break;
+        case Qt::Key_F2:
+            if (controlTabSelected()) {
+                report_->show();
+                report_->raise();
+                report_->activateWindow();
+            }
+            break;
+        case Qt::Key_F3:
+            if (controlTabSelected()) showNormal();
+            break;
+        case Qt::Key_F4:
+            if (controlTabSelected()) showMaximized();
+            break;
+        case Qt::Key_F5:
+            if (controlTabSelected()) showMinimized();
+            break;
+        default:
+            break;
     }
 }
 

@@ -60,10 +60,10 @@ public:
     HelpWindow& helpWindow() { return *help_; }
     ConnectPasswordDialog& connectPasswordDialog() { return *connectDialog_; }
 
-    QFrame* Rectangle1 = nullptr;  // header band
-    QLabel* Label4 = nullptr;      // "Qtde:"
+    QFrame* Rectangle1 = nullptr;    // header band
+    QLabel* Label4 = nullptr;        // "Qtde:"
     QComboBox* ComboBox2 = nullptr;  // quantity selector
-    QLabel* Image1 = nullptr;      // exit image
+    QLabel* Image1 = nullptr;        // exit image
     QTabWidget* TabControl1 = nullptr;
     QTimer* TimerFechar = nullptr;
 

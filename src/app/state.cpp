@@ -42,7 +42,9 @@ static QString twoDigits(int p) { return QStringLiteral("%1").arg(p, 2, 10, QLat
 QString connectionCellName(int p) { return QStringLiteral("Conecta") + twoDigits(p); }
 QString inputCellName(int p, int n) { return QStringLiteral("Entrada%1%2").arg(slotLetter(p)).arg(n); }
 QString outputCellName(int p, int n) { return QStringLiteral("Saida%1%2").arg(slotLetter(p)).arg(n); }
-QString clientName(int p) { return p == 1 ? QStringLiteral("IdTCPClient1A") : QStringLiteral("IdTCPClient") + twoDigits(p); }
+QString clientName(int p) {
+    return p == 1 ? QStringLiteral("IdTCPClient1A") : QStringLiteral("IdTCPClient") + twoDigits(p);
+}
 QString pollTimerName(int p) { return QStringLiteral("Timer%1").arg(p); }
 QString tickHandlerName(int p) { return p == 1 ? QStringLiteral("qlm") : QStringLiteral("Timer%1Timer").arg(p); }
 

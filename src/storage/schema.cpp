@@ -2,9 +2,9 @@
 
 #include "storage/table.h"
 
+#include <sqlite3.h>
 #include <QFile>
 #include <QFileInfo>
-#include <sqlite3.h>
 
 namespace r2t6 {
 
@@ -15,9 +15,9 @@ struct ColumnDef {
 };
 
 std::vector<ColumnDef> valoresDefs() {
-    std::vector<ColumnDef> d = {{QStringLiteral("Local"), "TEXT"},  {QStringLiteral("Posicao_tela"), "TEXT"},
-                                {QStringLiteral("Ip"), "TEXT"},     {QStringLiteral("Porta"), "TEXT"},
-                                {QStringLiteral("Ns"), "TEXT"},     {QStringLiteral("Senha_conecta"), "TEXT"}};
+    std::vector<ColumnDef> d = {{QStringLiteral("Local"), "TEXT"}, {QStringLiteral("Posicao_tela"), "TEXT"},
+                                {QStringLiteral("Ip"), "TEXT"},    {QStringLiteral("Porta"), "TEXT"},
+                                {QStringLiteral("Ns"), "TEXT"},    {QStringLiteral("Senha_conecta"), "TEXT"}};
     for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("E%1n").arg(n), "TEXT"});
     for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("E%1nf").arg(n), "INTEGER"});
     for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("E%1som").arg(n), "INTEGER"});
@@ -33,10 +33,10 @@ std::vector<ColumnDef> valoresDefs() {
 }
 
 std::vector<ColumnDef> eventosDefs() {
-    return {{QStringLiteral("Indice"), "INTEGER"},       {QStringLiteral("Tipo_evento"), "TEXT"},
-            {QStringLiteral("Descrição"), "TEXT"},       {QStringLiteral("Data_evento"), "TEXT"},
-            {QStringLiteral("Hora_evento"), "TEXT"},     {QStringLiteral("Ip_causador"), "TEXT"},
-            {QStringLiteral("Ns_causador"), "TEXT"},     {QStringLiteral("Acao"), "TEXT"}};
+    return {{QStringLiteral("Indice"), "INTEGER"},   {QStringLiteral("Tipo_evento"), "TEXT"},
+            {QStringLiteral("Descrição"), "TEXT"},   {QStringLiteral("Data_evento"), "TEXT"},
+            {QStringLiteral("Hora_evento"), "TEXT"}, {QStringLiteral("Ip_causador"), "TEXT"},
+            {QStringLiteral("Ns_causador"), "TEXT"}, {QStringLiteral("Acao"), "TEXT"}};
 }
 
 QString createStatement(const QString& table, const std::vector<ColumnDef>& defs) {

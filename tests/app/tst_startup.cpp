@@ -2,8 +2,8 @@
 // show, the function keys, the exit image and the closing tick.
 
 #include "app/mainwindow.h"
-#include "eventlog/reportwindow.h"
 #include "dialogs/helpwindow.h"
+#include "eventlog/reportwindow.h"
 #include "link/linkcontroller.h"
 #include "panel/controlpanel.h"
 #include "storage/table.h"

@@ -3,13 +3,13 @@
 #include "app/provisioning.h"
 #include "storage/table.h"
 
+#include <sqlite3.h>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
-#include <QElapsedTimer>
 #include <QTest>
-#include <sqlite3.h>
+#include <QTimer>
 
 namespace r2t6::test {
 
@@ -55,7 +55,9 @@ void DataFolder::setSetting(const QString& column, const QVariant& value) {
     t.post();
 }
 
-QVariant DataFolder::setting(const QString& column) const { return rows(QStringLiteral("Bd_Valores")).value(0).value(column); }
+QVariant DataFolder::setting(const QString& column) const {
+    return rows(QStringLiteral("Bd_Valores")).value(0).value(column);
+}
 
 QList<QVariantMap> DataFolder::rows(const QString& table) const {
     sqlite3* raw = nullptr;
@@ -69,12 +71,17 @@ QList<QVariantMap> DataFolder::rows(const QString& table) const {
             for (int c = 0; c < sqlite3_column_count(s); ++c) {
                 const QString name = QString::fromUtf8(sqlite3_column_name(s, c));
                 switch (sqlite3_column_type(s, c)) {
-                case SQLITE_INTEGER: row[name] = qint64(sqlite3_column_int64(s, c)); break;
-                case SQLITE_TEXT:
-                    row[name] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
-                    break;
-                case SQLITE_FLOAT: row[name] = sqlite3_column_double(s, c); break;
-                default: row[name] = QVariant();
+                    case SQLITE_INTEGER:
+                        row[name] = qint64(sqlite3_column_int64(s, c));
+                        break;
+                    case SQLITE_TEXT:
+                        row[name] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+                        break;
+                    case SQLITE_FLOAT:
+                        row[name] = sqlite3_column_double(s, c);
+                        break;
+                    default:
+                        row[name] = QVariant();
                 }
             }
             out << row;

@@ -53,22 +53,23 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(
         QStringLiteral("Cria a pasta de dados do Painel R2T6 (banco de dados Bd e imagens das lâmpadas)."));
     parser.addHelpOption();
-    const QCommandLineOption dirOpt(QStringLiteral("dir"), QStringLiteral("Pasta de dados (padrão: %1).")
-                                                               .arg(defaultDataFolder()),
+    const QCommandLineOption dirOpt(QStringLiteral("dir"),
+                                    QStringLiteral("Pasta de dados (padrão: %1).").arg(defaultDataFolder()),
                                     QStringLiteral("pasta"));
-    const QCommandLineOption passwordOpt(QStringLiteral("password"),
-                                         QStringLiteral("Senha de acesso inicial (padrão: %1).").arg(kDefaultAccessPassword),
-                                         QStringLiteral("senha"));
+    const QCommandLineOption passwordOpt(
+        QStringLiteral("password"), QStringLiteral("Senha de acesso inicial (padrão: %1).").arg(kDefaultAccessPassword),
+        QStringLiteral("senha"));
     const QCommandLineOption forceOpt(QStringLiteral("force"),
                                       QStringLiteral("Substitui um banco de dados existente (apaga tudo)."));
     const QCommandLineOption setPasswordOpt(
-        QStringLiteral("set-password"),
-        QStringLiteral("Só troca a senha de acesso de um banco de dados existente."), QStringLiteral("senha"));
+        QStringLiteral("set-password"), QStringLiteral("Só troca a senha de acesso de um banco de dados existente."),
+        QStringLiteral("senha"));
     const QCommandLineOption ifMissingOpt(QStringLiteral("if-missing"),
                                           QStringLiteral("Não faz nada quando o banco de dados já existe."));
     const QCommandLineOption addModuleOpt(
         QStringLiteral("add-module"),
-        QStringLiteral("Cadastra um módulo: LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE (pode repetir; útil para demonstrações)."),
+        QStringLiteral(
+            "Cadastra um módulo: LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE (pode repetir; útil para demonstrações)."),
         QStringLiteral("módulo"));
     parser.addOptions({dirOpt, passwordOpt, forceOpt, setPasswordOpt, ifMissingOpt, addModuleOpt});
     parser.process(app);
@@ -109,8 +110,9 @@ int main(int argc, char* argv[]) {
         provisionDataFolder(folder, password, parser.isSet(forceOpt));
         print(stdout, QStringLiteral("Pasta de dados preparada: %1").arg(QDir::toNativeSeparators(folder)));
         if (!parser.isSet(passwordOpt))
-            print(stdout, QStringLiteral("Senha de acesso padrão: %1 (troque-a com --set-password)")
-                              .arg(kDefaultAccessPassword));
+            print(
+                stdout,
+                QStringLiteral("Senha de acesso padrão: %1 (troque-a com --set-password)").arg(kDefaultAccessPassword));
         return 0;
     } catch (const StorageError& e) {
         print(stderr, e.text());
