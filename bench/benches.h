@@ -2,6 +2,8 @@
 // The benchmark runs. Each runs in a process of its own, started by the
 // driver, and prints "key value" lines (see measure.h).
 
+#include "support/testsupport.h"
+
 #include <QString>
 
 namespace r2t6::bench {
@@ -12,6 +14,11 @@ struct PollOptions {
     int seconds = 60;                         // measuring window, after a 2 s warm-up
     QString journal;                          // e.g. "wal-full"; empty: as the panel opens the file
 };
+
+// What every benchmark registers for position p: serial 10000 + p, named
+// inputs and outputs, the module at 127.0.0.1:port.
+QString serialOf(int p);
+test::ModuleRecord moduleRecord(int p, quint16 port);
 
 int pollMain(const PollOptions& o, int argc, char** argv);
 int startupMain(int repeats, int argc, char** argv);

@@ -68,7 +68,7 @@ private:
         const int fd = ::accept(listener_, nullptr, nullptr);
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        const QByteArray reply = encodeReply(0, 0, QStringLiteral("10001"));
+        const QByteArray reply = encodeReply(0, 0, serialOf(1));
         ::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
         QByteArray rx;
         pollfd q{fd, POLLIN, 0};
@@ -127,12 +127,7 @@ int clickMain(int clicks, int argc, char** argv) {
     MiniModule module;
     MiniModule bare;
     test::DataFolder folder;
-    test::ModuleRecord m;
-    m.local = QStringLiteral("Local 01");
-    m.posicao = QStringLiteral("01");
-    m.porta = QString::number(module.port());
-    m.ns = QStringLiteral("10001");
-    folder.addModule(m);
+    folder.addModule(moduleRecord(1, module.port()));
 
     MessageRecorder messages;
     ScopedMessageSink sink(&messages);
@@ -145,7 +140,7 @@ int clickMain(int clicks, int argc, char** argv) {
     plain.setPort(bare.port());
     plain.connectToModule();
     const QByteArray frame =
-        outputCommand(QStringLiteral("10"), QStringLiteral("0"), {true, false, false, false}, QStringLiteral("10001"));
+        outputCommand(QStringLiteral("10"), QStringLiteral("0"), {true, false, false, false}, serialOf(1));
 
     Samples panel;
     Samples floor;

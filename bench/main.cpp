@@ -232,7 +232,12 @@ void memoryFigure(Driver& d) {
     const double end = r.value(QStringLiteral("rss_mb"), NAN);
     const double minute = r.value(QStringLiteral("rss_at_60s_mb"), NAN);
     d.add(kFig5, QStringLiteral("resident after 10 min, MB (ref: after 1 min)"), end, minute,
-          QStringLiteral("ratio <= 1.02"), end <= minute * 1.02);
+          QStringLiteral("ratio <= 1.05"), end <= minute * 1.05);
+    // The heap alone: a leak shows here; mapped files and libraries are paged in over time.
+    const double anon = r.value(QStringLiteral("rss_anon_mb"), NAN);
+    const double anonMinute = r.value(QStringLiteral("rss_anon_at_60s_mb"), NAN);
+    d.add(kFig5, QStringLiteral("of which anonymous (heap), MB (ref: after 1 min)"), anon, anonMinute,
+          QStringLiteral("ratio <= 1.02"), anon <= anonMinute * 1.02);
 }
 
 int driverMain(int argc, char** argv) {

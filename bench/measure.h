@@ -22,6 +22,12 @@ inline double nowMs() { return std::chrono::duration<double, std::milli>(Clock::
 class Samples {
 public:
     void add(double v) { v_.push_back(v); }
+    // Room for n samples, touched now, so that keeping them later does not
+    // show as growth of the process's memory.
+    void reserve(int n) {
+        v_.resize(size_t(n));
+        v_.clear();
+    }
     void clear() { v_.clear(); }
     int count() const { return int(v_.size()); }
     double sum() const;
@@ -33,8 +39,8 @@ private:
     std::vector<double> v_;
 };
 
-double cpuSeconds();  // user + system time of this process
-double rssMb();       // VmRSS of this process
+double cpuSeconds();                        // user + system time of this process
+double rssMb(const char* field = "VmRSS");  // VmRSS (or RssAnon, RssFile) of this process, MB
 
 // A benchmark run reports "key value" lines on stdout; the driver reads them back.
 using Results = QMap<QString, double>;

@@ -23,8 +23,11 @@
 #include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QListWidget>
+#include <QProcess>
 #include <QSet>
 #include <QTableWidget>
+#include <QTemporaryFile>
+#include <QThread>
 #include <QTimer>
 #include <deque>
 
@@ -33,8 +36,6 @@ namespace r2t6::bench {
 namespace {
 
 constexpr int kWarmupMs = 2000;
-
-QString serialOf(int p) { return QString::number(10000 + p); }
 
 QStringList moduleSpecs(const QString& mode) {
     QStringList specs;
@@ -55,13 +56,47 @@ void runFor(int ms, const std::function<void(int)>& each = {}) {
     loop.exec();
 }
 
-// Frames the simulator received, summed over the modules, once it has printed them all.
-int framesReceived(test::Simulator& sim) {
-    sim.waitLine(QStringLiteral("\x01"), 500);  // nothing starts so: just drains its output for a while
-    int n = 0;
-    for (int i = 0; i < kPositions; ++i) n += int(sim.received(i).size());
-    return n;
-}
+// The module simulator with its output going to a file rather than into this
+// process: over a long run the lines it prints (one per frame) would otherwise
+// pile up here and count as this process's memory.
+class SimProcess {
+public:
+    explicit SimProcess(const QString& mode) {
+        QStringList args;
+        for (const QString& spec : moduleSpecs(mode)) args << QStringLiteral("--module") << spec;
+        out_.open();
+        proc_.setStandardOutputFile(out_.fileName());
+        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc_.start(qEnvironmentVariable("R2T6_SIM"), args);
+        if (!proc_.waitForStarted(5000)) qFatal("simulator did not start");
+        QElapsedTimer t;
+        t.start();
+        while (!output().contains("\nready\n") && t.elapsed() < 5000) QThread::msleep(10);
+        for (const QByteArray& line : output().split('\n'))
+            if (line.startsWith("listening "))
+                ports_.insert(line.split(' ').value(1).toInt(), line.split(' ').value(2).toUShort());
+    }
+    ~SimProcess() {
+        proc_.closeWriteChannel();  // the end of its input ends it
+        if (!proc_.waitForFinished(3000)) proc_.kill();
+        proc_.waitForFinished(1000);
+    }
+    quint16 port(int index) const { return ports_.value(index); }
+    // Frames the modules received, once it has printed them all.
+    int framesReceived() {
+        QThread::msleep(500);
+        return int(output().count("\nrx "));
+    }
+
+private:
+    QByteArray output() {
+        QFile f(out_.fileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryFile out_;
+    QProcess proc_;
+    QMap<int, quint16> ports_;
+};
 
 // The bench, not the panel, chooses a journal setting to compare: it is set on
 // both of the panel's connections after start-up. Returns the mode in effect.
@@ -125,21 +160,27 @@ QString gridRow(QTableWidget* grid, int row) {
 struct Window {
     double wallS = 0;
     double cpuS = 0;
+    double rssAt60 = 0;   // MB, 0 when the run was shorter
+    double anonAt60 = 0;  // of which anonymous (heap), MB
 };
 
 // Runs the measuring window: warm-up, then `seconds` of polling with CPU and
-// wall time taken around it. rssAt60 gets the resident size after a minute.
-Window measure(TickProbe& ticks, int seconds, double* rssAt60, const std::function<void(bool)>& setMeasuring = {}) {
+// wall time taken around it, and the resident size after a minute.
+Window measure(TickProbe& ticks, int seconds, const std::function<void(bool)>& setMeasuring = {}) {
+    ticks.period.reserve(seconds * 60 + 1000);
+    ticks.work.reserve(seconds * 60 + 1000);
     runFor(kWarmupMs);
     ticks.measuring = true;
     if (setMeasuring) setMeasuring(true);
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = cpuSeconds();
-    runFor(seconds * 1000, [&](int s) {
-        if (s == 60 && rssAt60) *rssAt60 = rssMb();
-    });
     Window w;
+    runFor(seconds * 1000, [&](int s) {
+        if (s != 60) return;
+        w.rssAt60 = rssMb();
+        w.anonAt60 = rssMb("RssAnon");
+    });
     w.cpuS = cpuSeconds() - cpu0;
     w.wallS = double(wall.nsecsElapsed()) / 1e9;
     ticks.measuring = false;
@@ -147,11 +188,15 @@ Window measure(TickProbe& ticks, int seconds, double* rssAt60, const std::functi
     return w;
 }
 
-void reportWindow(const Window& w, const TickProbe& ticks, double rssAt60) {
+void reportWindow(const Window& w, const TickProbe& ticks) {
     report(QStringLiteral("wall_s"), w.wallS);
     report(QStringLiteral("cpu_per_wall"), w.cpuS / w.wallS);
     report(QStringLiteral("rss_mb"), rssMb());
-    if (rssAt60 > 0) report(QStringLiteral("rss_at_60s_mb"), rssAt60);
+    report(QStringLiteral("rss_anon_mb"), rssMb("RssAnon"));
+    if (w.rssAt60 > 0) {
+        report(QStringLiteral("rss_at_60s_mb"), w.rssAt60);
+        report(QStringLiteral("rss_anon_at_60s_mb"), w.anonAt60);
+    }
     report(QStringLiteral("ticks_per_s"), ticks.ticks / w.wallS);
     reportSamples(QStringLiteral("period_ms"), ticks.period);
     reportSamples(QStringLiteral("tick_work_ms"), ticks.work);
@@ -160,7 +205,7 @@ void reportWindow(const Window& w, const TickProbe& ticks, double rssAt60) {
 // The floor: fifteen connection clients and fifteen 300 ms timers that read
 // each status reply and answer it with a status request; no widgets, no database.
 int floorRun(const PollOptions& o) {
-    test::Simulator sim(moduleSpecs(o.mode));
+    SimProcess sim(o.mode);
     struct Position {
         ModuleClient client;
         QTimer timer;
@@ -197,30 +242,18 @@ int floorRun(const PollOptions& o) {
         x.client.onConnected = [&x] { x.timer.start(); };
         x.client.connectToModule();
     }
-    double rssAt60 = 0;
-    const Window w = measure(ticks, o.seconds, &rssAt60);
+    const Window w = measure(ticks, o.seconds);
     for (int p = 1; p <= kPositions; ++p) pos[p].timer.stop();
-    reportWindow(w, ticks, rssAt60);
+    reportWindow(w, ticks);
     report(QStringLiteral("failures"), failures);
-    report(QStringLiteral("requests"), framesReceived(sim));
+    report(QStringLiteral("requests"), sim.framesReceived());
     return 0;
 }
 
 int panelRun(const PollOptions& o) {
-    test::Simulator sim(moduleSpecs(o.mode));
+    SimProcess sim(o.mode);
     test::DataFolder folder;
-    for (int p = 1; p <= kPositions; ++p) {
-        test::ModuleRecord m;
-        m.local = QStringLiteral("Local %1").arg(p, 2, 10, QLatin1Char('0'));
-        m.posicao = QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0'));
-        m.porta = QString::number(sim.port(p - 1));
-        m.ns = serialOf(p);
-        for (int n = 0; n < kItems; ++n) {
-            m.en[size_t(n)] = QStringLiteral("Entrada %1").arg(n + 1);
-            m.btn[size_t(n)] = QStringLiteral("Saída %1").arg(n + 1);
-        }
-        folder.addModule(m);
-    }
+    for (int p = 1; p <= kPositions; ++p) folder.addModule(moduleRecord(p, sim.port(p - 1)));
 
     // One record in the ring already, so start-up reads the event table without writing it.
     folder.addEvents(1);
@@ -259,6 +292,7 @@ int panelRun(const PollOptions& o) {
     int stores = 0;
     int storesMeasured = 0;
     Samples storeMs;
+    storeMs.reserve(o.seconds * 250 + 1000);
     Clock::time_point storeStart;
     bool inStore = false;
     QObject::connect(&w.reportWindow(), &QWidget::windowTitleChanged, [&] {
@@ -283,6 +317,7 @@ int panelRun(const PollOptions& o) {
     // end of the next paint of the list boxes, for ticks that changed a lamp.
     TickProbe ticks;
     Samples drawnMs;
+    drawnMs.reserve(o.seconds * 60 + 1000);
     for (int p = 1; p <= kPositions; ++p) ticks.watch(&w.link().pollTimer(p), p);
     ControlPanel& panel = w.panel();
     std::array<Lamp, kPositions + 1> lampBefore{};
@@ -305,17 +340,16 @@ int panelRun(const PollOptions& o) {
     for (int p = 1; p <= kPositions; ++p) connected += w.link().isConnected(p) ? 1 : 0;
     report(QStringLiteral("connected"), connected);
 
-    double rssAt60 = 0;
-    const Window win = measure(ticks, o.seconds, &rssAt60, [&](bool on) { measuring = on; });
+    const Window win = measure(ticks, o.seconds, [&](bool on) { measuring = on; });
     for (int p = 1; p <= kPositions; ++p) w.link().pollTimer(p).stop();
     runFor(100);  // the last paints
 
-    reportWindow(win, ticks, rssAt60);
+    reportWindow(win, ticks);
     reportSamples(QStringLiteral("store_ms"), storeMs);
     reportSamples(QStringLiteral("drawn_ms"), drawnMs);
     report(QStringLiteral("stores_per_s"), storesMeasured / win.wallS);
     report(QStringLiteral("store_share"), storeMs.sum() / 1000.0 / win.wallS);
-    const int requests = framesReceived(sim);
+    const int requests = sim.framesReceived();
     report(QStringLiteral("requests"), requests);
     report(QStringLiteral("stores"), stores);
     // Every decoded reply is answered with one request; in a storm each reply

@@ -6,6 +6,7 @@
 #include "measure.h"
 
 #include "app/mainwindow.h"
+#include "link/moduleclient.h"
 #include "support/testsupport.h"
 
 #include <sqlite3.h>
@@ -36,17 +37,7 @@ void readTablesPlainly(const QString& path) {
 int startupMain(int repeats, int argc, char** argv) {
     QApplication app(argc, argv);
     test::DataFolder folder;
-    for (int p = 1; p <= kPositions; ++p) {
-        test::ModuleRecord m;
-        m.local = QStringLiteral("Local %1").arg(p, 2, 10, QLatin1Char('0'));
-        m.posicao = QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0'));
-        m.ns = QString::number(10000 + p);
-        for (int n = 0; n < kItems; ++n) {
-            m.en[size_t(n)] = QStringLiteral("Entrada %1").arg(n + 1);
-            m.btn[size_t(n)] = QStringLiteral("Saída %1").arg(n + 1);
-        }
-        folder.addModule(m);
-    }
+    for (int p = 1; p <= kPositions; ++p) folder.addModule(moduleRecord(p, ModuleClient::kDefaultPort));
     folder.addEvents(201);
     folder.setSetting(QStringLiteral("Ultimo_indice_registrado"), 37);
 
