@@ -2,6 +2,7 @@
 
 #include "storage/table.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QListWidget>
 #include <QPainter>
@@ -10,7 +11,6 @@
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <array>
-#include <sys/stat.h>
 
 namespace r2t6 {
 
@@ -233,9 +233,10 @@ struct ControlPanel::Impl {
         if (f.path.isEmpty()) f.path = QFile::encodeName(lampPath(folder, lamp));
         struct stat now {};
         const bool exists = ::stat(f.path.constData(), &now) == 0;
-        const bool same = exists == f.exists && (!exists || (now.st_ino == f.seen.st_ino && now.st_size == f.seen.st_size &&
-                                                             now.st_mtim.tv_sec == f.seen.st_mtim.tv_sec &&
-                                                             now.st_mtim.tv_nsec == f.seen.st_mtim.tv_nsec));
+        const bool same =
+            exists == f.exists &&
+            (!exists || (now.st_ino == f.seen.st_ino && now.st_size == f.seen.st_size &&
+                         now.st_mtim.tv_sec == f.seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == f.seen.st_mtim.tv_nsec));
         if (!f.read || !same) {
             f.pixmap = QPixmap(QFile::decodeName(f.path));  // a file that cannot be read gives no picture
             f.seen = now;

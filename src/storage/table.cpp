@@ -1,7 +1,7 @@
 #include "storage/table.h"
 
-#include <QFileInfo>
 #include <sqlite3.h>
+#include <QFileInfo>
 
 namespace r2t6 {
 
@@ -17,42 +17,57 @@ constexpr int kBusyTimeoutMs = 1000;
 // What the operator can do about the failures that come from outside the program.
 QString failureHint(int rc) {
     if (rc == SQLITE_READONLY_DBMOVED)
-        return QStringLiteral("O arquivo do banco de dados foi apagado ou movido com o painel aberto; nada mais "
-                              "pode ser gravado nele. Restaure o arquivo e abra o painel novamente.");
+        return QStringLiteral(
+            "O arquivo do banco de dados foi apagado ou movido com o painel aberto; nada mais "
+            "pode ser gravado nele. Restaure o arquivo e abra o painel novamente.");
     switch (rc & 0xFF) {
-    case SQLITE_READONLY: return QStringLiteral("O arquivo do banco de dados está protegido contra gravação.");
-    case SQLITE_FULL: return QStringLiteral("Não há espaço livre no disco.");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return QStringLiteral("O banco de dados está em uso por outro programa. Tente novamente.");
-    case SQLITE_IOERR: return QStringLiteral("Falha de leitura ou gravação no disco.");
-    default: return QString();
+        case SQLITE_READONLY:
+            return QStringLiteral("O arquivo do banco de dados está protegido contra gravação.");
+        case SQLITE_FULL:
+            return QStringLiteral("Não há espaço livre no disco.");
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("O banco de dados está em uso por outro programa. Tente novamente.");
+        case SQLITE_IOERR:
+            return QStringLiteral("Falha de leitura ou gravação no disco.");
+        default:
+            return QString();
     }
 }
 
 QVariant columnValue(sqlite3_stmt* s, int i) {
     switch (sqlite3_column_type(s, i)) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(s, i)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, i));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
-                                          sqlite3_column_bytes(s, i)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i)));
-    default: return QVariant();
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(s, i)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(s, i));
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                                              sqlite3_column_bytes(s, i)));
+        case SQLITE_BLOB:
+            return QVariant(
+                QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i)));
+        default:
+            return QVariant();
     }
 }
 
 void bindValue(sqlite3_stmt* s, int i, const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Bool: sqlite3_bind_int(s, i, v.toBool() ? 1 : 0); break;
-    case QMetaType::Int:
-    case QMetaType::LongLong: sqlite3_bind_int64(s, i, v.toLongLong()); break;
-    case QMetaType::QString: {
-        const QByteArray utf8 = v.toString().toUtf8();
-        sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: sqlite3_bind_null(s, i);
+        case QMetaType::Bool:
+            sqlite3_bind_int(s, i, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(s, i, v.toLongLong());
+            break;
+        case QMetaType::QString: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            sqlite3_bind_null(s, i);
     }
 }
 
@@ -118,7 +133,8 @@ QString Database::errorText() const { return QString::fromUtf8(sqlite3_errmsg(db
 
 void Database::check(int rc, const char* what) const {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
-    QString text = QStringLiteral("Erro no banco de dados %1 (%2): %3").arg(path_, QString::fromLatin1(what), errorText());
+    QString text =
+        QStringLiteral("Erro no banco de dados %1 (%2): %3").arg(path_, QString::fromLatin1(what), errorText());
     if (const QString hint = failureHint(rc); !hint.isEmpty()) text += QLatin1Char('\r') + hint;
     throw StorageError(text);
 }
@@ -179,7 +195,8 @@ void Table::requireOpen() const {
 void Table::requireRow(const char* what) const {
     requireOpen();
     if (eof())
-        throw StorageError(QStringLiteral("Tabela %1: não há registro atual (%2)").arg(name_, QString::fromLatin1(what)));
+        throw StorageError(
+            QStringLiteral("Tabela %1: não há registro atual (%2)").arg(name_, QString::fromLatin1(what)));
 }
 
 void Table::loadRowIds() {
@@ -299,8 +316,8 @@ bool Table::asBool(const QString& column) const {
     bool ok = false;
     const qint64 n = t.toLongLong(&ok);
     if (!ok)
-        throw StorageError(QStringLiteral("'%1' não é um valor lógico válido para o campo %2 da tabela %3")
-                               .arg(t, column, name_));
+        throw StorageError(
+            QStringLiteral("'%1' não é um valor lógico válido para o campo %2 da tabela %3").arg(t, column, name_));
     return n != 0;
 }
 
@@ -325,8 +342,7 @@ void Table::append() {
 
 void Table::set(const QString& column, const QVariant& v) {
     const int i = columnIndex(column);
-    if (mode_ == Mode::Browse)
-        throw StorageError(QStringLiteral("Tabela %1 não está em modo de edição").arg(name_));
+    if (mode_ == Mode::Browse) throw StorageError(QStringLiteral("Tabela %1 não está em modo de edição").arg(name_));
     for (auto& [c, val] : pending_)
         if (c == i) {
             val = v;
