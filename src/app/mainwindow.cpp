@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -338,7 +339,17 @@ void TQLM_Mobile::setSizeCentered(int w, int h, int dy) {
     move((desk.width() - width()) / 2, (desk.height() - height()) / 2 + dy);
 }
 
-void TQLM_Mobile::slideBackToControlar() { TabControl1->setCurrentIndex(0); }
+void TQLM_Mobile::slideBackToControlar() {
+    TabControl1->setCurrentIndex(0);
+    // The control page slides in from the left, where its tab is.
+    auto* slide = new QPropertyAnimation(panel_, "pos", panel_);
+    const QPoint home = panel_->pos();
+    slide->setDuration(200);
+    slide->setStartValue(home - QPoint(panel_->width(), 0));
+    slide->setEndValue(home);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 void TQLM_Mobile::FormKeyUp(int key) {
     switch (key) {
