@@ -63,7 +63,7 @@ class SimProcess {
 public:
     explicit SimProcess(const QString& mode) {
         QStringList args;
-        for (const QString& spec : moduleSpecs(mode)) args << QStringLiteral("--module") << spec;
+        for (const QString& module : moduleSpecs(mode)) args << QStringLiteral("--module") << module;
         out_.open();
         proc_.setStandardOutputFile(out_.fileName());
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
