@@ -213,9 +213,16 @@ void LinkController::showReply(int p, const StatusReply& reply) {
     }
     st_.Qual_Local = p;
     st_.Qual_IP = clients_[p]->host();
-    log_.Registrar_LogEntradas();
+    // A record that cannot be stored does not keep the relay lamps from following the module.
+    std::exception_ptr unrecorded;
+    try {
+        log_.Registrar_LogEntradas();
+    } catch (const StorageError&) {
+        unrecorded = std::current_exception();
+    }
     for (int n = 1; n <= kItems; ++n) st_.Rele[n][p] = reply.relay[n - 1];
     for (int n = 1; n <= kItems; ++n) panel_.showOutput(p, n, st_.Rele[n][p]);
+    if (unrecorded) std::rethrow_exception(unrecorded);
 }
 
 void LinkController::pollTick(int p) {
