@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <QFile>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -287,6 +288,8 @@ ControlPanel::ControlPanel(const QString& dataFolder, QWidget* parent) : QWidget
 
     // One handler for the 15 connection cells and the 60 output cells.
     auto clicked = [this](QListWidgetItem* it) {
+        // The view reports a click on the whole item, gap included; only the cell acts.
+        if (releaseInGap_) return;
         const int p = it->data(PositionRole).toInt();
         const Cell c = Cell(it->data(CellRole).toInt());
         if (c == Cell::Connection) emit connectionClicked(p);
@@ -294,6 +297,8 @@ ControlPanel::ControlPanel(const QString& dataFolder, QWidget* parent) : QWidget
     };
     connect(sup_, &QListWidget::itemClicked, this, clicked);
     connect(inf_, &QListWidget::itemClicked, this, clicked);
+    sup_->viewport()->installEventFilter(this);
+    inf_->viewport()->installEventFilter(this);
     placeBoxes();
 }
 
@@ -307,6 +312,26 @@ void ControlPanel::placeBoxes() {
 void ControlPanel::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     placeBoxes();
+}
+
+bool ControlPanel::eventFilter(QObject* watched, QEvent* e) {
+    const QEvent::Type type = e->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, e);
+    QListWidget* box = watched == sup_->viewport() ? sup_ : (watched == inf_->viewport() ? inf_ : nullptr);
+    if (!box) return QWidget::eventFilter(watched, e);
+    // Each item is a column pitch wide; its cell is the left kCellWidth of it.
+    const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+    const QModelIndex index = box->indexAt(at);
+    const bool inGap = index.isValid() && at.x() - box->visualRect(index).left() >= kCellWidth;
+    if (type == QEvent::MouseButtonRelease) {
+        // Let the view finish its press; the click handler looks at where it ended.
+        releaseInGap_ = inGap;
+        return QWidget::eventFilter(watched, e);
+    }
+    // A press in the gap neither selects nor starts a click.
+    return inGap || QWidget::eventFilter(watched, e);
 }
 
 QListWidget* ControlPanel::listBoxOf(int p) const {

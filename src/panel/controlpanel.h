@@ -75,6 +75,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // Keeps the 10 px gap between columns from answering as part of the cell on its left.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     struct RecordCells;
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<Impl> d;
     QListWidget* sup_ = nullptr;
     QListWidget* inf_ = nullptr;
+    bool releaseInGap_ = false;  // where the last mouse release in a list box landed
 };
 
 }  // namespace r2t6

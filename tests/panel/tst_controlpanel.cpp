@@ -143,26 +143,51 @@ void TstControlPanel::clicks_data() {
     QTest::addColumn<int>("p");
     QTest::addColumn<int>("cell");
     QTest::addColumn<int>("n");
-    QTest::newRow("Conecta01") << 1 << int(Cell::Connection) << 0;
-    QTest::newRow("Conecta06") << 6 << int(Cell::Connection) << 0;
-    QTest::newRow("SaidaL1") << 11 << int(Cell::Output) << 1;
-    QTest::newRow("SaidaP4") << 15 << int(Cell::Output) << 4;
-    QTest::newRow("EntradaB3") << 2 << int(Cell::Input) << 3;
+    QTest::addColumn<int>("x");  // from the left edge of the item, which is a column pitch wide
+    QTest::addColumn<bool>("acts");
+    QTest::newRow("Conecta01") << 1 << int(Cell::Connection) << 0 << 92 << true;
+    QTest::newRow("Conecta06") << 6 << int(Cell::Connection) << 0 << 92 << true;
+    QTest::newRow("SaidaL1") << 11 << int(Cell::Output) << 1 << 92 << true;
+    QTest::newRow("SaidaP4") << 15 << int(Cell::Output) << 4 << 92 << true;
+    QTest::newRow("EntradaB3") << 2 << int(Cell::Input) << 3 << 92 << false;
+    QTest::newRow("Conecta01, first pixel") << 1 << int(Cell::Connection) << 0 << 0 << true;
+    QTest::newRow("Conecta01, last pixel") << 1 << int(Cell::Connection) << 0 << 183 << true;
+    QTest::newRow("gap right of Conecta01") << 1 << int(Cell::Connection) << 0 << 184 << false;
+    QTest::newRow("gap right of Conecta03, last pixel") << 3 << int(Cell::Connection) << 0 << 193 << false;
+    QTest::newRow("gap right of SaidaB2") << 2 << int(Cell::Output) << 2 << 189 << false;
+    QTest::newRow("gap right of Conecta08") << 8 << int(Cell::Connection) << 0 << 188 << false;
+    QTest::newRow("SaidaJ4, last pixel") << 10 << int(Cell::Output) << 4 << 183 << true;
 }
 
 void TstControlPanel::clicks() {
     QFETCH(int, p);
     QFETCH(int, cell);
     QFETCH(int, n);
+    QFETCH(int, x);
+    QFETCH(bool, acts);
     Panel f;
     QSignalSpy connection(&f.panel, &ControlPanel::connectionClicked);
     QSignalSpy output(&f.panel, &ControlPanel::outputClicked);
-    QTest::mouseClick(f.panel.listBoxOf(p)->viewport(), Qt::LeftButton, {},
-                      f.panel.cellRect(p, Cell(cell), n).center());
-    QCOMPARE(connection.size(), Cell(cell) == Cell::Connection ? 1 : 0);
-    QCOMPARE(output.size(), Cell(cell) == Cell::Output ? 1 : 0);
-    if (Cell(cell) == Cell::Connection) QCOMPARE(connection[0][0].toInt(), p);
-    if (Cell(cell) == Cell::Output) QCOMPARE(output[0], (QVariantList{p, n}));
+    QListWidget* box = f.panel.listBoxOf(p);
+    const QRect item = box->visualItemRect(f.panel.item(p, Cell(cell), n));
+    const QPoint at(item.left() + x, item.center().y());
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
+    const bool connects = acts && Cell(cell) == Cell::Connection;
+    const bool outputs = acts && Cell(cell) == Cell::Output;
+    QCOMPARE(connection.size(), connects ? 1 : 0);
+    QCOMPARE(output.size(), outputs ? 1 : 0);
+    if (connects) QCOMPARE(connection[0][0].toInt(), p);
+    if (outputs) QCOMPARE(output[0], (QVariantList{p, n}));
+    // A click in the gap does not even select the cell on its left.
+    if (!acts) QVERIFY(box->selectedItems().isEmpty());
+
+    // Pressed in the cell, released in the gap: not a click on the cell either.
+    if (Cell(cell) == Cell::Input || !acts) return;
+    connection.clear();
+    output.clear();
+    QTest::mousePress(box->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(box->viewport(), Qt::LeftButton, {}, QPoint(item.left() + 186, at.y()));
+    QCOMPARE(connection.size() + output.size(), 0);
 }
 
 void TstControlPanel::startupFill_data() {
