@@ -316,8 +316,7 @@ void ControlPanel::resizeEvent(QResizeEvent* e) {
 
 bool ControlPanel::eventFilter(QObject* watched, QEvent* e) {
     const QEvent::Type type = e->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-        type != QEvent::MouseButtonDblClick)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return QWidget::eventFilter(watched, e);
     QListWidget* box = watched == sup_->viewport() ? sup_ : (watched == inf_->viewport() ? inf_ : nullptr);
     if (!box) return QWidget::eventFilter(watched, e);

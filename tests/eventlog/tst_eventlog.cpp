@@ -3,7 +3,9 @@
 #include "eventlog/deletepassworddialog.h"
 #include "eventlog/eventlog.h"
 #include "eventlog/reportwindow.h"
+#include "link/linkharness.h"
 #include "storage/table.h"
+#include "support/operatorinput.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -76,6 +78,8 @@ private slots:
     void comingToFrontSelectsLatest();
     void timeFormatWithoutZone_data();
     void timeFormatWithoutZone();
+    void operatorReportWindow_data();
+    void operatorReportWindow();
 };
 
 void TstEventLog::ringWalkFromEmptyTable() {
@@ -512,6 +516,60 @@ void TstEventLog::timeFormatWithoutZone() {
     QFETCH(QString, format);
     QFETCH(QString, expected);
     QCOMPARE(longTimeFormatWithoutZone(format), expected);
+}
+
+// The operator's way through the report: F2 on the control tab shows it,
+// "Apagar" asks the access password (answered with keys), "Sair" hides it.
+void TstEventLog::operatorReportWindow_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("deletes");
+    QTest::newRow("right, Enter") << QStringLiteral("1234") << int(Qt::Key_Return) << true;
+    QTest::newRow("wrong, Enter") << QStringLiteral("4321") << int(Qt::Key_Return) << false;
+    QTest::newRow("right, Escape") << QStringLiteral("1234") << int(Qt::Key_Escape) << false;
+}
+
+void TstEventLog::operatorReportWindow() {
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(bool, deletes);
+    test::Simulator sim({QStringLiteral("0")});
+    test::Rig rig({test::moduleAt(1, sim.port(0))});
+    QWidget* win = rig.w.get();
+    QVERIFY(test::showOnScreen(win));
+    // Two events, by the operator's clicks: connected, then disconnected.
+    const QPoint conecta = test::cellPoint(rig.panel(), win, 1, Cell::Connection);
+    test::clickAt(win, conecta);
+    test::clickAt(win, conecta);
+    QCOMPARE(rig.eventCount(), 2);
+    const int rows = rig.folder.rowCount(kEventos);
+
+    ReportWindow& report = rig.w->reportWindow();
+    QVERIFY(!report.isVisible());
+    QTest::keyClick(win->focusWidget() ? win->focusWidget() : win, Qt::Key_F2);
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    QCOMPARE(report.StringGrid1->item(0, 2)->text(), QStringLiteral("Conectado a Casa"));
+    QCOMPARE(report.StringGrid1->item(1, 2)->text(), QStringLiteral("Desconectado de Casa"));
+
+    QString focus;
+    test::answerWithKeys(typed, Qt::Key(key), &focus);
+    QCOMPARE(test::widgetAt(&report, test::middleOf(report.Button1))->objectName(), report.Button1->objectName());
+    test::clickAt(&report, test::middleOf(report.Button1));
+    QCOMPARE(focus, QStringLiteral("Edit1"));
+    QVERIFY(!report.senhaApaga()->isVisible());
+    QVERIFY(rig.messages.entries.empty());  // no message either way
+    // A deletion keeps the table's first record (not shown again until the next start).
+    QCOMPARE(rig.folder.rowCount(kEventos), deletes ? 1 : rows);
+    if (deletes) {
+        QCOMPARE(rig.st().Num_evento, 0);
+        for (int c = 0; c < 8; ++c) QVERIFY(report.StringGrid1->item(0, c)->text().isEmpty());
+    } else {
+        QCOMPARE(rig.st().Num_evento, 2);
+        QCOMPARE(report.StringGrid1->item(1, 2)->text(), QStringLiteral("Desconectado de Casa"));
+    }
+
+    test::clickAt(&report, test::middleOf(report.Button3));
+    QVERIFY(!report.isVisible());
 }
 
 QTEST_MAIN(TstEventLog)

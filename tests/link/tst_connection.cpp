@@ -4,6 +4,7 @@
 #include "link/linkharness.h"
 
 #include "link/connectpassworddialog.h"
+#include "support/operatorinput.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -70,6 +71,10 @@ private slots:
     void brokenLinkOnClick();
     void dialogLooks();
     void dialogStartsEmptyEveryTime();
+    void operatorClicksConnectionCell_data();
+    void operatorClicksConnectionCell();
+    void operatorAnswersConnectionPassword_data();
+    void operatorAnswersConnectionPassword();
 };
 
 void TestConnection::connectThenDisconnect_data() {
@@ -350,6 +355,117 @@ void TestConnection::dialogStartsEmptyEveryTime() {
     QVERIFY(d.ask(QStringLiteral("abc")));
     QCOMPARE(atOpen, QString());
     QVERIFY(focused);
+}
+
+// The operator's clicks on the shown window: a click on the connection cell
+// connects, the lamps follow the module, a second click disconnects; a click
+// in the gap beside the cell or on a position without a module does not connect.
+void TestConnection::operatorClicksConnectionCell_data() {
+    QTest::addColumn<int>("p");
+    QTest::newRow("position 1, upper list box") << 1;
+    QTest::newRow("position 4, upper list box") << 4;
+    QTest::newRow("position 7, lower list box") << 7;
+}
+
+void TestConnection::operatorClicksConnectionCell() {
+    QFETCH(int, p);
+    Simulator sim({QStringLiteral("0")});
+    Rig rig({moduleAt(p, sim.port(0))});
+    QWidget* win = rig.w.get();
+    QVERIFY(showOnScreen(win));
+    const QString desconectado = QStringLiteral("Casa\rDesconectado");
+    QCOMPARE(rig.cell(p), desconectado);
+
+    // The 10 px gap to the right of the cell is no part of it.
+    clickAt(win, cellPoint(rig.panel(), win, p, Cell::Connection, 0, kCellWidth + 4));
+    QVERIFY(!rig.link().isConnected(p));
+    QCOMPARE(rig.cell(p), desconectado);
+    QCOMPARE(rig.eventCount(), 0);
+
+    // Another position's cell with no module behind it: the message, nothing else.
+    const int empty = p == 1 ? 2 : 1;
+    clickAt(win, cellPoint(rig.panel(), win, empty, Cell::Connection));
+    QCOMPARE(rig.messages.texts(), QStringList{kSemCadastro});
+    QVERIFY(!rig.link().isConnected(p));
+    QCOMPARE(rig.eventCount(), 0);
+    rig.messages.clear();
+
+    clickAt(win, cellPoint(rig.panel(), win, p, Cell::Connection));
+    QCOMPARE(rig.cell(p), QStringLiteral("Casa\rConectado"));
+    QVERIFY(rig.link().isConnected(p));
+    QCOMPARE(rig.descriptions(tipoConexao()), QStringList{QStringLiteral("Conectado a Casa")});
+
+    // The running poll timer brings the module's inputs onto the lamps.
+    sim.command(QStringLiteral("inputs 0 1010"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.panel().lamp(p, Cell::Input, 1), Lamp::InputOn, 5000);
+    QCOMPARE(rig.panel().lamp(p, Cell::Input, 2), Lamp::InputOff);
+    QCOMPARE(rig.panel().lamp(p, Cell::Input, 3), Lamp::InputOn);
+    QCOMPARE(rig.panel().lamp(p, Cell::Input, 4), Lamp::InputOff);
+    sim.command(QStringLiteral("inputs 0 0100"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.panel().lamp(p, Cell::Input, 2), Lamp::InputOn, 5000);
+    QCOMPARE(rig.panel().lamp(p, Cell::Input, 1), Lamp::InputOff);
+    QCOMPARE(rig.panel().lamp(p, Cell::Input, 3), Lamp::InputOff);
+
+    clickAt(win, cellPoint(rig.panel(), win, p, Cell::Connection));
+    QCOMPARE(rig.cell(p), desconectado);
+    QVERIFY(!rig.link().isConnected(p));
+    QVERIFY(!rig.link().pollTimer(p).isActive());
+    QCOMPARE(rig.descriptions(tipoDesconexao()), QStringList{QStringLiteral("Desconectado de Casa")});
+    QCOMPARE(rig.events(tipoConexao()).size(), 1);
+    QVERIFY(rig.messages.entries.empty());
+}
+
+// The connection password asked by a click on the cell, answered with keys,
+// to connect and again to disconnect.
+void TestConnection::operatorAnswersConnectionPassword_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("right, Enter") << QStringLiteral("s3nh4") << int(Qt::Key_Return) << true;
+    QTest::newRow("right, keypad Enter") << QStringLiteral("s3nh4") << int(Qt::Key_Enter) << true;
+    QTest::newRow("wrong, Enter") << QStringLiteral("s3nh5") << int(Qt::Key_Return) << false;
+    QTest::newRow("nothing typed, Enter") << QString() << int(Qt::Key_Return) << false;
+    QTest::newRow("right, Escape") << QStringLiteral("s3nh4") << int(Qt::Key_Escape) << false;
+}
+
+void TestConnection::operatorAnswersConnectionPassword() {
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(bool, accepted);
+    Simulator sim({QStringLiteral("0")});
+    ModuleRecord m = moduleAt(3, sim.port(0));
+    m.senha = QStringLiteral("s3nh4");
+    Rig rig({m});
+    QWidget* win = rig.w.get();
+    QVERIFY(showOnScreen(win));
+    const QPoint cell = cellPoint(rig.panel(), win, 3, Cell::Connection);
+
+    QString focus;
+    answerWithKeys(typed, Qt::Key(key), &focus);
+    clickAt(win, cell);
+    QCOMPARE(focus, QStringLiteral("Edit1"));  // the dialog opens ready for typing
+    QVERIFY(!rig.w->connectPasswordDialog().isVisible());
+    QCOMPARE(rig.link().isConnected(3), accepted);
+    QCOMPARE(rig.cell(3),
+             QStringLiteral("Casa\r") + (accepted ? QStringLiteral("Conectado") : QStringLiteral("Senha incorreta!")));
+    QCOMPARE(rig.events(tipoConexao()).size(), accepted ? 1 : 0);
+    if (!accepted) {
+        QVERIFY(rig.messages.entries.empty());
+        return;
+    }
+
+    // Disconnecting asks again: a wrong answer keeps the module connected and polled.
+    answerWithKeys(QStringLiteral("S3NH4"), Qt::Key_Return);
+    clickAt(win, cell);
+    QVERIFY(rig.link().isConnected(3));
+    QVERIFY(rig.link().pollTimer(3).isActive());
+    QCOMPARE(rig.cell(3), QStringLiteral("Casa\rSenha incorreta!"));
+    answerWithKeys(QStringLiteral("s3nh4"), Qt::Key(key));
+    clickAt(win, cell);
+    QVERIFY(!rig.link().isConnected(3));
+    QCOMPARE(rig.cell(3), QStringLiteral("Casa\rDesconectado"));
+    QCOMPARE(rig.events(tipoDesconexao()).size(), 1);
+    QVERIFY(rig.messages.entries.empty());
 }
 
 QTEST_MAIN(TestConnection)

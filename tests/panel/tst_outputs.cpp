@@ -5,6 +5,7 @@
 #include "link/linkharness.h"
 
 #include "panel/outputs.h"
+#include "support/operatorinput.h"
 
 using namespace r2t6;
 using namespace r2t6::test;
@@ -42,6 +43,7 @@ private slots:
     void clickOnDisconnectedPosition();
     void montaComandoIgnoresUnknownPosition_data();
     void montaComandoIgnoresUnknownPosition();
+    void operatorClicksOutputCells();
 };
 
 void TestOutputs::switchClicksSendAllFourRelays() {
@@ -258,6 +260,58 @@ void TestOutputs::montaComandoIgnoresUnknownPosition() {
     QVERIFY(sim.received(0).isEmpty());
     QVERIFY(rig.link().isConnected(1));
     QCOMPARE(rig.cell(1), QStringLiteral("Casa\rConectado"));
+}
+
+// The operator's clicks on output cells of the shown window: a switch output
+// and a pulse output send their commands; the gap beside a cell, a position
+// that is not connected and one that was disconnected send nothing.
+void TestOutputs::operatorClicksOutputCells() {
+    Simulator sim({QStringLiteral("0"), QStringLiteral("0")});
+    ModuleRecord m = moduleAt(1, sim.port(0));
+    m.btp = {false, true, false, false};
+    m.btt = {1, 10, 1, 1};
+    Rig rig({m, moduleAt(2, sim.port(1), QStringLiteral("Sala"))});
+    QWidget* win = rig.w.get();
+    QVERIFY(showOnScreen(win));
+    auto click = [&](int p, Cell cell, int n, int x = kCellWidth / 2) {
+        clickAt(win, cellPoint(rig.panel(), win, p, cell, n, x));
+    };
+    click(1, Cell::Connection, 0);
+    QVERIFY(rig.link().isConnected(1));
+
+    click(1, Cell::Output, 1);
+    QTRY_COMPARE(outputCommands(sim, 0), QList<QByteArray>{"<MTCPQLM0101001000"
+                                                           "12345>"});
+    QCOMPARE(rig.panel().textColor(1, Cell::Output, 1), cor::Black);
+    QCOMPARE(rig.descriptions(kSaida), QStringList{QStringLiteral("Casa: S1 ligada")});
+    // The module carried it out: the next reply lights the lamp.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.panel().lamp(1, Cell::Output, 1), Lamp::OutputOn, 5000);
+
+    click(1, Cell::Output, 2);  // 10 tenths: code 12
+    QTRY_COMPARE(outputCommands(sim, 0).size(), 2);
+    QCOMPARE(outputCommands(sim, 0).last(), pulseFrame(12, "0100"));
+    QCOMPARE(rig.descriptions(kSaida).last(), QStringLiteral("Casa: S2 pulsada"));
+
+    // The gap right of output 3, and output 1 of position 2, not connected.
+    click(1, Cell::Output, 3, kCellWidth + 5);
+    click(2, Cell::Output, 1);
+    QCOMPARE(rig.cell(2), QStringLiteral("Sala\rDesconectado"));
+    QCOMPARE(rig.panel().textColor(2, Cell::Output, 1), cor::SteelBlue);
+    spin(300);  // nothing to wait for: what matters is that nothing comes
+    QCOMPARE(outputCommands(sim, 0).size(), 2);
+    QVERIFY(sim.received(1).isEmpty());
+    QCOMPARE(rig.events(kSaida).size(), 2);
+    QVERIFY(!rig.st().Rele[3][1]);
+
+    // Disconnected by a click, the position's outputs send nothing.
+    click(1, Cell::Connection, 0);
+    QVERIFY(!rig.link().isConnected(1));
+    click(1, Cell::Output, 1);
+    QCOMPARE(rig.cell(1), QStringLiteral("Casa\rDesconectado"));
+    spin(300);
+    QCOMPARE(outputCommands(sim, 0).size(), 2);
+    QCOMPARE(rig.events(kSaida).size(), 2);
+    QVERIFY(rig.messages.entries.empty());
 }
 
 QTEST_MAIN(TestOutputs)
