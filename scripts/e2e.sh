@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# Runs the built panel as an operator would: on a real X server (Xvfb, no
+# window manager), with one module simulated on 127.0.0.1, driven from outside
+# the process by mouse and keyboard events (xdotool). Checks what the module
+# receives, what the screen shows and what the database file holds at the end.
+#   bash scripts/e2e.sh [BUILD_DIR]    (default: build/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$(cd "${1:-$root/build}" && pwd)
+bash "$root/scripts/deps.sh" xvfb xauth xdotool x11-apps sqlite3
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  exec 4>&- 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start=$(date +%s.%N)
+failures=0
+step() { echo "-- $*"; }
+ok() { echo "   ok: $*"; }
+fail() {
+  echo "   FALHOU: $*" >&2
+  failures=$((failures + 1))
+}
+die() {
+  echo "   FALHOU: $*" >&2
+  echo "   (saída do painel:)" >&2
+  sed 's/^/   | /' "$work/panel.log" >&2 2>/dev/null || true
+  exit 1
+}
+# until_ok SECONDS 'CONDITION': evaluates CONDITION every 50 ms until it holds or the time is up.
+until_ok() {
+  local deadline=$(($(date +%s%N) + $1 * 1000000000))
+  until eval "$2" >/dev/null 2>&1; do
+    (($(date +%s%N) < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+# --- X server: Xvfb picks a free display and tells it through fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+until_ok 10 '[ -s "$work/display" ]' || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -n1 "$work/display")
+until_ok 10 'xwd -root -silent -out /dev/null' ||
+  die "display $DISPLAY não responde"
+
+# --- Simulator: one module on a free port; commands go in through a pipe.
+mkfifo "$work/sim.in"
+"$bin/tools/painel-r2t6-sim" --module 0:10001 <"$work/sim.in" >"$work/sim.out" 2>&1 &
+pids+=($!)
+exec 4>"$work/sim.in"
+until_ok 10 'grep -q ^ready "$work/sim.out"' || die "simulador não iniciou: $(cat "$work/sim.out")"
+port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
+sim() { echo "$*" >&4; }
+
+# --- Data folder with the module at position 1.
+data=$work/QLM_RediruZedozeda_T6
+"$bin/tools/painel-r2t6-init" --dir "$data" --add-module "Portaria:1:127.0.0.1:$port:10001" >/dev/null
+db=$data/Bd
+q() { sqlite3 -readonly "$db" "$1"; }
+events() { q "SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = '$1' AND Descrição LIKE '$2';"; }
+
+# --- The panel.
+XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
+panel=$!
+pids+=($panel)
+main_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | head -n1; }
+until_ok 20 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu"
+win=$(main_window)
+geometry() { # sets X Y WIDTH HEIGHT of the main window
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+}
+# Start-up has placed and sized the window once the stored size (975 x 760) shows.
+until_ok 10 'geometry; [ "$WIDTH" = 975 ] && [ "$HEIGHT" = 760 ]' || die "tamanho inicial ${WIDTH}x$HEIGHT"
+ok "janela principal ${WIDTH}x$HEIGHT em $X,$Y"
+
+# Where things are inside the window: header band 58 high, the tab bar 49 high
+# under it, the tab page frame, then the upper list box 8 below the page's top.
+# Cells are 184 x 31, their columns 194 apart; aim at the middle of a cell.
+readonly page_left=2 page_top=$((58 + 48)) box_top=8
+cell_point() { # position(1..5) row(0..8) -> "x y" on the screen
+  echo "$((X + page_left + ($1 - 1) * 194 + 92)) $((Y + page_top + box_top + $2 * 31 + 15))"
+}
+click_at() {
+  xdotool mousemove --sync "$1" "$2" click 1
+}
+
+# Screen pixels, read from an xwd dump of the root window: after its header
+# and colour map, rows of bytes_per_line bytes, bits_per_pixel / 8 bytes a
+# pixel, blue first when the byte order is 0 (LSB first).
+shot() {
+  xwd -root -silent -out "$work/shot.xwd"
+  local f
+  f=($(od -An -tu4 --endian=big -N 80 "$work/shot.xwd"))
+  xwd_order=${f[7]} xwd_bytes=$((f[11] / 8)) xwd_line=${f[12]} xwd_data=$((f[0] + f[19] * 12))
+}
+pixel() { # x y -> rrggbb, from the last shot
+  od -An -tx1 -j $((xwd_data + $2 * xwd_line + $1 * xwd_bytes)) -N "$xwd_bytes" "$work/shot.xwd" |
+    awk -v o="$xwd_order" '{ if (o == 0) print $3 $2 $1; else print $(NF - 2) $(NF - 1) $NF }'
+}
+# The middle of the lamp picture of a cell (22 x 22, 4 from the cell's left edge).
+lamp_pixel() { # position row
+  local x y
+  read -r x y <<<"$(cell_point "$1" "$2")"
+  pixel $((x - 92 + 15)) "$y"
+}
+lamps_show() { # position, then the expected pattern of input lamps 1..4 (1 lit, 0 unlit)
+  local p=$1 want=$2 lit unlit n c
+  shot
+  # One lit and one unlit lamp of the pattern give the two colours to compare with.
+  lit=$(lamp_pixel "$p" $(($(expr index "$want" 1)))) unlit=$(lamp_pixel "$p" $(($(expr index "$want" 0))))
+  [ "$lit" != "$unlit" ] || return 1
+  for n in 1 2 3 4; do
+    c=$(lamp_pixel "$p" "$n")
+    if [ "${want:n-1:1}" = 1 ]; then [ "$c" = "$lit" ] || return 1; else [ "$c" = "$unlit" ] || return 1; fi
+  done
+}
+hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+sim_received() { grep -q "^rx 0 $(hex "$1")\$" "$work/sim.out"; }
+
+# 1. Connect the module with a click on its connection cell.
+step "clique na célula de conexão da posição 1"
+read -r cx cy <<<"$(cell_point 1 0)"
+click_at "$cx" "$cy"
+if until_ok 5 '[ "$(events Conexão "Conectado a Portaria")" = 1 ]'; then
+  ok "registro de conexão gravado"
+else
+  die "o clique não conectou o módulo (registros: $(q 'SELECT Tipo_evento, Descrição FROM BD_Eventos'))"
+fi
+until_ok 5 'grep -q "^rx 0 " "$work/sim.out"' && ok "o módulo é consultado" || fail "nenhuma consulta chegou ao módulo"
+
+# 2. The input lamps follow the module's inputs.
+step "as lâmpadas de entrada seguem o módulo"
+sim "inputs 0 1010"
+if until_ok 5 'lamps_show 1 1010' && until_ok 5 '[ "$(events Entrada "Portaria: E1-ON")" -ge 1 ]'; then
+  ok "entradas 1010 na tela e registradas"
+else
+  fail "a tela não mostra as entradas 1010"
+fi
+sim "inputs 0 0101"
+if until_ok 5 'lamps_show 1 0101' && until_ok 5 '[ "$(events Entrada "Portaria: E2-ON")" -ge 1 ]'; then
+  ok "entradas 0101 na tela e registradas"
+else
+  fail "a tela não mostra as entradas 0101"
+fi
+
+# 3. A click on output 1 (a switch output) sends the set-outputs command.
+step "clique na saída 1 da posição 1"
+read -r ox oy <<<"$(cell_point 1 5)"
+click_at "$ox" "$oy"
+if until_ok 5 'sim_received "<MTCPQLM010100100010001>"'; then
+  ok "o módulo recebeu o comando de saídas (rx $(hex "<MTCPQLM010100100010001>"))"
+else
+  fail "o comando de saídas não chegou ao módulo"
+fi
+until_ok 5 '[ "$(events Saída "Portaria: S1 ligada")" = 1 ]' && ok "registro da saída gravado" ||
+  fail "sem registro da saída"
+# The 10 px gap right of the cell is not part of it.
+before=$(grep -c '^rx 0 3c4d544350514c4d303130' "$work/sim.out" || true)
+click_at $((ox + 92 + 5)) "$oy"
+sleep 0.5 # nothing to wait for: the check is that nothing comes
+after=$(grep -c '^rx 0 3c4d544350514c4d303130' "$work/sim.out" || true)
+[ "$before" = "$after" ] && ok "clique no intervalo entre colunas não faz nada" ||
+  fail "clique no intervalo entre colunas enviou um comando"
+
+# 4. The mouse wheel over the tab bar asks for the access password.
+step "roda do mouse sobre as abas"
+geometry
+xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + 58 + 24)) click 5
+password_dialog() { xdotool search --onlyvisible --name '^SENHA$' | head -n1; }
+if until_ok 5 '[ -n "$(password_dialog)" ]'; then
+  ok "a janela SENHA apareceu"
+  xdotool windowfocus "$(password_dialog)" key Escape
+  until_ok 5 '[ -z "$(password_dialog)" ]' || fail "a janela SENHA não fechou com Escape"
+else
+  fail "a roda do mouse mudou de aba sem pedir a senha de acesso"
+  # Back to the control tab for the next checks.
+  xdotool mousemove --sync $((X + WIDTH / 4)) $((Y + 58 + 24)) click 1
+fi
+
+# 5. Choosing "03" in the quantity selector gives 592 x 450.
+step "seletor de quantidade: \"03\""
+geometry
+shot
+# The selector is the first wide light box in the header band, left to right;
+# looked for just above its text, which would break the run of light pixels.
+combo_x=$(
+  od -An -tu1 -v -j $((xwd_data + (Y + 22) * xwd_line + X * xwd_bytes)) -N $((WIDTH * xwd_bytes)) "$work/shot.xwd" |
+    tr -s ' ' '\n' | awk 'NF' | awk -v o="$xwd_order" -v n="$xwd_bytes" '
+      { b[(NR - 1) % n] = $1 }
+      NR % n == 0 {
+        x = NR / n - 1
+        r = (o == 0) ? b[2] : b[n - 3]; g = b[1 + (n == 4 && o != 0)]; bl = (o == 0) ? b[0] : b[n - 1]
+        if (r > 200 && g > 200 && bl > 200) { if (run == 0) from = x; run++ } else run = 0
+        if (run == 40) { print from + 20; exit }
+      }'
+)
+if [ -z "$combo_x" ]; then
+  fail "seletor de quantidade não encontrado na faixa do cabeçalho"
+else
+  xdotool mousemove --sync $((X + combo_x)) $((Y + 29)) click 1
+  sleep 0.3 # the list opens animated; keys typed before it shows go to the closed box
+  xdotool key Home Down Down Return
+  if until_ok 5 'geometry; [ "$WIDTH" = 592 ] && [ "$HEIGHT" = 450 ]'; then
+    ok "janela 592x450"
+  else
+    fail "\"03\" deixou a janela em ${WIDTH}x$HEIGHT (esperado 592x450)"
+  fi
+fi
+
+# 6. The exit image ends the program; the file holds the run's records.
+step "imagem de saída"
+geometry
+xdotool mousemove --sync $((X + WIDTH - 30)) $((Y + 29)) click 1
+if until_ok 10 '! kill -0 $panel'; then
+  ok "o programa terminou"
+else
+  die "o programa não terminou depois da imagem de saída"
+fi
+wait "$panel" || fail "o programa terminou com código $?"
+con=$(events Conexão 'Conectado a Portaria')
+dis=$(events Desconexão 'Desconectado de Portaria')
+out=$(events Saída 'Portaria: S1 ligada')
+[ "$con" = 1 ] && [ "$dis" = 1 ] && [ "$out" = 1 ] &&
+  ok "no arquivo: 1 conexão, 1 desconexão, 1 saída" ||
+  fail "no arquivo: $con conexão, $dis desconexão, $out saída"
+# With the panel closed, Bd alone holds the run: a copy without the log beside it.
+mkdir "$work/copy" && cp "$db" "$work/copy/Bd"
+alone=$(sqlite3 -readonly "$work/copy/Bd" "SELECT count(*) FROM BD_Eventos WHERE Tipo_evento IN ('Conexão', 'Desconexão', 'Saída');")
+[ "$alone" = 3 ] && ok "Bd sozinho (sem Bd-wal) tem os 3 registros" || fail "Bd sozinho (sem Bd-wal) tem $alone dos 3 registros"
+qtde=$(q "SELECT Qtde_modulos || ' ' || Form_width || 'x' || Form_heigth FROM Bd_Valores ORDER BY rowid LIMIT 1")
+[ "$qtde" = "3 592x450" ] && ok "configurações gravadas: $qtde" || fail "configurações gravadas: $qtde"
+
+elapsed=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
+if ((failures)); then
+  echo "ponta a ponta: $failures verificação(ões) falharam (${elapsed} s)" >&2
+  echo "   (saída do painel:)" >&2
+  sed 's/^/   | /' "$work/panel.log" >&2
+  exit 1
+fi
+echo "ponta a ponta: tudo certo (${elapsed} s)"
