@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build}" && pwd)
-bash "$root/scripts/deps.sh" xvfb xauth xdotool x11-apps sqlite3
+bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3
 
 work=$(mktemp -d)
 pids=()
@@ -21,6 +21,8 @@ cleanup() {
 trap cleanup EXIT
 
 start=$(date +%s.%N)
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 failures=0
 step() { echo "-- $*"; }
 ok() { echo "   ok: $*"; }
@@ -163,11 +165,14 @@ fi
 until_ok 5 '[ "$(events Saída "Portaria: S1 ligada")" = 1 ]' && ok "registro da saída gravado" ||
   fail "sem registro da saída"
 # The 10 px gap right of the cell is not part of it.
-before=$(grep -c '^rx 0 3c4d544350514c4d303130' "$work/sim.out" || true)
+# Two poll rounds after the click: a command sent by it would have come before them.
+commands() { grep -c "^rx 0 $(hex '<MTCPQLM010')" "$work/sim.out" || true; }
+polls() { grep -c "^rx 0 $(hex '<MTCPQLM9')" "$work/sim.out" || true; }
+before=$(commands)
 click_at $((ox + 92 + 5)) "$oy"
-sleep 0.5 # nothing to wait for: the check is that nothing comes
-after=$(grep -c '^rx 0 3c4d544350514c4d303130' "$work/sim.out" || true)
-[ "$before" = "$after" ] && ok "clique no intervalo entre colunas não faz nada" ||
+seen=$(polls)
+until_ok 5 '[ "$(polls)" -ge $((seen + 2)) ]' || fail "o painel parou de consultar o módulo"
+[ "$(commands)" = "$before" ] && ok "clique no intervalo entre colunas não faz nada" ||
   fail "clique no intervalo entre colunas enviou um comando"
 
 # 4. The mouse wheel over the tab bar asks for the access password.
@@ -180,7 +185,14 @@ if until_ok 5 '[ -n "$(password_dialog)" ]'; then
   xdotool windowfocus "$(password_dialog)" key Escape
   until_ok 5 '[ -z "$(password_dialog)" ]' || fail "a janela SENHA não fechou com Escape"
 else
-  fail "a roda do mouse mudou de aba sem pedir a senha de acesso"
+  # The selected tab is drawn lighter than the other one.
+  shot
+  left=$(pixel $((X + WIDTH / 4)) $((Y + 58 + 6))) right=$(pixel $((X + WIDTH * 3 / 4)) $((Y + 58 + 6)))
+  if [ $((16#${right:2:2})) -gt $((16#${left:2:2})) ]; then
+    fail "a roda do mouse abriu \"CONFIGURAR\" sem pedir a senha de acesso"
+  else
+    fail "a roda do mouse sobre as abas não pediu a senha de acesso"
+  fi
   # Back to the control tab for the next checks.
   xdotool mousemove --sync $((X + WIDTH / 4)) $((Y + 58 + 24)) click 1
 fi
@@ -205,8 +217,11 @@ combo_x=$(
 if [ -z "$combo_x" ]; then
   fail "seletor de quantidade não encontrado na faixa do cabeçalho"
 else
+  windows() { xdotool search --onlyvisible --pid "$panel" | wc -l; }
+  shown=$(windows)
   xdotool mousemove --sync $((X + combo_x)) $((Y + 29)) click 1
-  sleep 0.3 # the list opens animated; keys typed before it shows go to the closed box
+  # The list is a window of its own; keys typed before it shows would go to the closed box.
+  until_ok 5 '[ "$(windows)" -gt "$shown" ]' || fail "a lista do seletor não abriu"
   xdotool key Home Down Down Return
   if until_ok 5 'geometry; [ "$WIDTH" = 592 ] && [ "$HEIGHT" = 450 ]'; then
     ok "janela 592x450"
