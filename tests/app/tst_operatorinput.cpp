@@ -602,6 +602,12 @@ private slots:
         QVERIFY(!w->state().Em_configurar);
         QTest::keyClick(sup, Qt::Key_F2);
         QVERIFY(w->reportWindow().isVisible());
+        // Deleting the event records is refused before any password is asked.
+        recorder.clear();
+        click(w->reportWindow().Button1);
+        QCOMPARE(errors(recorder).size(), 1);
+        QVERIFY(errors(recorder)[0].contains(QStringLiteral("Banco de dados não aberto")));
+        QVERIFY(!QApplication::activeModalWidget());
         QTest::keyClick(sup, Qt::Key_F1);
         QVERIFY(w->helpWindow().isVisible());
         w->reportWindow().hide();
