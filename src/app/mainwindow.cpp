@@ -3,6 +3,7 @@
 #include "app/datafolder.h"
 #include "app/dispatch.h"
 #include "config/configtab.h"
+#include "dialogs/accesspassworddialog.h"
 #include "dialogs/helpwindow.h"
 #include "dialogs/messages.h"
 #include "eventlog/eventlog.h"
@@ -37,31 +38,9 @@ constexpr int kTabHeight = 49;
 constexpr int kBottomMargin = 15;
 constexpr int kMaximiseAbove = 1024;  // a stored width above this starts maximised
 constexpr int kStartHeight = 450;
+constexpr int kDesignWidth = 1451;
+constexpr int kDesignHeight = 863;
 const QColor kRoyalBlue(0x41, 0x69, 0xE1);
-
-// The quantity selector reports the closing of its list (ComboBox2ClosePopup).
-class QuantityCombo : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override {
-        open_ = true;
-        QComboBox::showPopup();
-    }
-    // Qt also hides the list when the box is disabled; only a list that was
-    // open counts as closed by the operator.
-    void hidePopup() override {
-        QComboBox::hidePopup();
-        if (!open_) return;
-        open_ = false;
-        emit popupClosed();
-    }
-signals:
-    void popupClosed();
-
-private:
-    bool open_ = false;
-};
 
 // The exit image: a clickable picture at the right of the header band.
 class ClickableLabel : public QLabel {
@@ -119,6 +98,10 @@ TQLM_Mobile::TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, kBottomMargin);
     layout->setSpacing(0);
+    // The sizes of the quantity selector ("01" is 300 × 450) are below what the
+    // header band and the configuration page would ask for: the window's size
+    // is set by the program, never held up by what its layouts would like.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     buildHeader();
     layout->addWidget(Rectangle1);
 
@@ -131,9 +114,12 @@ TQLM_Mobile::TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> 
     TabControl1->addTab(panel_, QStringLiteral("CONTROLAR"));
     TabControl1->addTab(config_, QStringLiteral("CONFIGURAR"));
     layout->addWidget(TabControl1, 1);
-    // Both tabs react to every click on them, also when already selected; the
-    // handlers run once the tab bar has switched, so a dialog they open sees the new tab.
+    // Every change of page, whatever caused it (click, wheel, arrow keys,
+    // Ctrl+Tab, code), passes through pageChanged; a click on the tab that is
+    // already selected changes nothing and is handled here.
+    connect(TabControl1, &QTabWidget::currentChanged, this, &TQLM_Mobile::pageChanged);
     connect(TabControl1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index != TabControl1->currentIndex()) return;
         QTimer::singleShot(0, this, [this, index] {
             if (index == 0) guarded([this] { ControlarClick(); });
             if (index == 1) guarded([this] { config_->ConfigurarClick(); });
@@ -167,7 +153,7 @@ TQLM_Mobile::TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> 
 
     // FormCreate: the header band is 58 high at run time.
     Rectangle1->setFixedHeight(kHeaderHeight);
-    resize(1451, 863);
+    resize(kDesignWidth, kDesignHeight);
 }
 
 TQLM_Mobile::~TQLM_Mobile() {
@@ -196,14 +182,16 @@ void TQLM_Mobile::buildHeader() {
     Label4 = new QLabel(QStringLiteral("Qtde:"), Rectangle1);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setStyleSheet(QStringLiteral("color: white; font: bold 14px;"));
-    auto* combo = new QuantityCombo(Rectangle1);
-    ComboBox2 = combo;
+    ComboBox2 = new QComboBox(Rectangle1);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->addItems({QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04"),
                          QStringLiteral("05"), QStringLiteral(">5"), QStringLiteral(">10")});
     ComboBox2->setCurrentIndex(-1);
     ComboBox2->setMinimumWidth(70);
-    connect(combo, &QuantityCombo::popupClosed, this, [this] { guarded([this] { ComboBox2ClosePopup(); }); });
+    // The list closes before Qt sets the chosen item, so the layout follows the
+    // choice itself (click or Enter in the list); a list closed without a choice
+    // (Escape, a click elsewhere) changes nothing.
+    connect(ComboBox2, &QComboBox::activated, this, [this] { guarded([this] { ComboBox2ClosePopup(); }); });
     // Hidden in the design; start-up shows them.
     Label4->hide();
     ComboBox2->hide();
@@ -274,9 +262,18 @@ void TQLM_Mobile::FormShow() {
     if (shown_) return;
     shown_ = true;  // runs once, also when a step fails
     // A failing step ends start-up with its message; the window stays up with
-    // what was done so far.
-    guarded([this] { showSteps(); });
+    // what was done so far, at its design size until the stored one is restored.
+    guarded([this] {
+        try {
+            showSteps();
+        } catch (...) {
+            if (!sizeRestored_) placeAtDesignSize();
+            throw;
+        }
+    });
 }
+
+void TQLM_Mobile::placeAtDesignSize() { setSizeCentered(kDesignWidth, kDesignHeight, 0); }
 
 void TQLM_Mobile::showSteps() {
     TabControl1->setCurrentIndex(0);
@@ -303,6 +300,7 @@ void TQLM_Mobile::showSteps() {
 
     if (!hasSettings) {
         // Nothing to restore: keep the design size and tell how to repair the file.
+        placeAtDesignSize();
         ShowMsg(QStringLiteral("O banco de dados %1 não tem a linha de configurações.\rPara recriá-lo execute: "
                                "painel-r2t6-init --force")
                     .arg(databasePath(folder_)));
@@ -314,6 +312,7 @@ void TQLM_Mobile::showSteps() {
         st_.Num_evento = (last >= 0 && last < kGridRows) ? last : 0;
 
         resize(t.asInt(kWidth), t.asInt(kHeight));
+        sizeRestored_ = true;
         st_.Largura_form = width();
         if (width() > kMaximiseAbove)
             showMaximized();
@@ -395,8 +394,41 @@ bool TQLM_Mobile::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TQLM_Mobile::pageChanged(int index) {
+    if (index < 0) return;
+    if (TabControl1->widget(index) == config_) {
+        // ConfigurarClick sets configuration mode before it opens the page.
+        if (st_.Em_configurar) return;
+        // Any other way onto the page goes straight back, then takes the way
+        // of a click: the access password first.
+        TabControl1->setCurrentIndex(TabControl1->indexOf(panel_));
+        QTimer::singleShot(0, this, [this] { guarded([this] { config_->ConfigurarClick(); }); });
+        return;
+    }
+    // Left while in configuration mode (the access dialog's way back clears it
+    // first): the same as a click on "CONTROLAR", so no stale mode remains.
+    if (!st_.Em_configurar) return;
+    if (config_->accessDialog().isVisible()) {
+        config_->accessDialog().reject();
+        return;
+    }
+    guarded([this] { ControlarClick(); });
+}
+
+bool TQLM_Mobile::disconnectAllModules() {
+    if (!link_) return false;  // start-up never got as far as the link
+    bool any = false;
+    for (int p = 1; p <= kPositions; ++p) {
+        if (!link_->isConnected(p)) continue;
+        any = true;
+        link_->closeSequence(p);
+    }
+    return any;
+}
+
 void TQLM_Mobile::ControlarClick() {
     st_.Em_configurar = false;
+    TabControl1->setCurrentIndex(TabControl1->indexOf(panel_));
     ComboBox2->setEnabled(true);
     if (!isMaximized()) resize(st_.Largura_form > 0 ? st_.Largura_form : width(), height());
     config_->resetForControlar();
@@ -416,47 +448,42 @@ void TQLM_Mobile::ComboBox2ClosePopup() {
 }
 
 void TQLM_Mobile::Image1Click() {
-    if (closing_) return;
-    closing_ = true;
+    if (TimerFechar->isActive() || closeAllowed_) return;  // already on its way out
+    // A storage failure while recording a disconnection ends the first click
+    // with its message; the operator still asked to leave, so the next click
+    // (or close) goes on with the rest and ends the program whatever fails.
+    const bool again = exitRequested_;
+    exitRequested_ = true;
+    QStringList failures;
     if (link_) {
         for (int p = 1; p <= kPositions; ++p) link_->pollTimer(p).stop();
         for (int p = 1; p <= kPositions; ++p) {
             if (!link_->isConnected(p)) continue;
             ModuleClient& c = link_->client(p);
+            // The socket is closed whatever happens to the record.
+            struct CloseSocket {
+                ModuleClient& c;
+                ~CloseSocket() {
+                    c.clearInput();
+                    c.closeSocket();
+                }
+            } closeSocket{c};
             try {
                 if (!c.waitForNewBytes(0)) c.discardInput();
                 c.disconnect();  // records the disconnection
             } catch (const LinkError&) {
                 // A broken link ends here anyway; the socket is closed below.
+            } catch (const StorageError& e) {
+                if (!again) throw;
+                failures << e.text();
             }
-            c.clearInput();
-            c.closeSocket();
         }
     }
+    if (!failures.isEmpty()) ErrorMsg(failures.join(QStringLiteral("\r")));
     TimerFechar->start();
 }
 
-void TQLM_Mobile::TimerFecharTimer() {
-    TimerFechar->stop();
-    // Whatever happens while storing the settings, the program ends.
-    struct CloseAtEnd {
-        TQLM_Mobile* w;
-        ~CloseAtEnd() {
-            w->outputs_.reset();
-            w->link_.reset();
-            w->log_.reset();
-            w->valores_.reset();
-            w->eventos_.reset();
-            w->mainDb_.reset();
-            w->reportDb_.reset();
-            w->closing_ = true;
-            w->closeAllowed_ = true;
-            w->report_->close();
-            w->help_->close();
-            w->close();
-        }
-    } closeAtEnd{this};
-
+void TQLM_Mobile::storeSettings() {
     if (!valores_ || valores_->recordCount() == 0) return;  // no settings row to write into
     Table& t = *valores_;
     t.first();
@@ -470,6 +497,40 @@ void TQLM_Mobile::TimerFecharTimer() {
     t.setInt(kUltimo, st_.Num_evento);
     t.post();
     t.refresh();
+}
+
+void TQLM_Mobile::TimerFecharTimer() {
+    TimerFechar->stop();
+    QStringList failures;
+    const auto attempt = [&failures](auto&& step) {
+        try {
+            step();
+        } catch (const StorageError& e) {
+            failures << e.text();
+        } catch (const std::exception& e) {
+            failures << QString::fromLocal8Bit(e.what());
+        }
+    };
+    attempt([this] { storeSettings(); });
+    // The log goes back into Bd, so the file alone holds the whole run while the
+    // panel is closed. If that fails the log stays beside it and nothing is lost.
+    attempt([this] {
+        if (mainDb_) mainDb_->checkpoint();
+    });
+    // The operator reads what went wrong before the window goes away.
+    if (!failures.isEmpty()) ErrorMsg(failures.join(QStringLiteral("\r")));
+
+    outputs_.reset();
+    link_.reset();
+    log_.reset();
+    valores_.reset();
+    eventos_.reset();
+    mainDb_.reset();
+    reportDb_.reset();
+    closeAllowed_ = true;
+    report_->close();
+    help_->close();
+    close();
 }
 
 void TQLM_Mobile::closeEvent(QCloseEvent* e) {

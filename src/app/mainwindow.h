@@ -82,6 +82,9 @@ public:
     bool maximized() const;
     // Back to "CONTROLAR" with a slide, without rebuilding the panel.
     void slideBackToControlar();
+    // Runs the close sequence of every connected position; whether there was
+    // one. Nothing to do when start-up could not open the tables.
+    bool disconnectAllModules();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -94,6 +97,9 @@ private:
     void buildHeader();
     void showSteps();
     void openTables();
+    void placeAtDesignSize();  // 1451 × 863, centred on the screen
+    void pageChanged(int index);
+    void storeSettings();  // closing tick: the settings row
 
     QString folder_;
     PainelState st_;
@@ -111,8 +117,9 @@ private:
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<OutputActuator> outputs_;
     bool shown_ = false;
-    bool closing_ = false;
-    bool closeAllowed_ = false;  // set by the closing tick: only it ends the program
+    bool sizeRestored_ = false;   // start-up got as far as the stored window size
+    bool exitRequested_ = false;  // the exit image was clicked (or the window closed)
+    bool closeAllowed_ = false;   // set by the closing tick: only it ends the program
 };
 
 }  // namespace r2t6

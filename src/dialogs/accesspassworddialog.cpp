@@ -4,7 +4,6 @@
 #include "app/mainwindow.h"
 #include "config/configtab.h"
 #include "dialogs/messages.h"
-#include "link/linkcontroller.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -98,14 +97,7 @@ void AccessPasswordDialog::confirm(ConfirmedBy how) {
         return;
     }
     // Configuration changes the records the link reads: no module stays connected.
-    LinkController& link = main_.link();
-    bool anyConnected = false;
-    for (int p = 1; p <= kPositions; ++p) {
-        if (!link.isConnected(p)) continue;
-        anyConnected = true;
-        link.closeSequence(p);
-    }
-    if (anyConnected) ShowMsg(QStringLiteral("Todos os módulos foram desconectados! "));
+    if (main_.disconnectAllModules()) ShowMsg(QStringLiteral("Todos os módulos foram desconectados! "));
     main_.configTab().applyEntryState();
     done(QDialog::Accepted);
 }

@@ -118,6 +118,8 @@ void ReportWindow::clearAll() {
 }
 
 void ReportWindow::Button1Click() {
+    // Start-up could not open the event table: there is nothing to delete.
+    if (!log_) throw StorageError(QStringLiteral("Banco de dados não aberto: os registros não podem ser apagados."));
     // Only a password typed in this showing may delete.
     Apagar = false;
     Apagar = dialog_->askMatches(st_.SenhaSoftware);

@@ -129,6 +129,11 @@ void Database::requireUnmoved(const char* what) const {
 
 Database::~Database() { sqlite3_close_v2(db_); }
 
+void Database::checkpoint() {
+    // Without a log (a file kept in journal mode) there is nothing to fold back.
+    check(sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), "checkpoint");
+}
+
 QString Database::errorText() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
 
 void Database::check(int rc, const char* what) const {

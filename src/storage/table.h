@@ -46,6 +46,9 @@ public:
     // Throws StorageError when the file was deleted or moved away since it was opened.
     void requireUnmoved(const char* what) const;
     QString errorText() const;
+    // Copies the write-ahead log into the file and empties it, so the file alone
+    // is complete; throws StorageError when another connection keeps it from finishing.
+    void checkpoint();
 
 private:
     QString path_;

@@ -2,6 +2,8 @@
 // show, the function keys, the exit image and the closing tick.
 
 #include "app/mainwindow.h"
+#include "config/configtab.h"
+#include "dialogs/accesspassworddialog.h"
 #include "dialogs/helpwindow.h"
 #include "eventlog/reportwindow.h"
 #include "link/linkcontroller.h"
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
@@ -153,7 +156,12 @@ private slots:
         QVERIFY(w->reportWindow().isVisible());
         w->reportWindow().hide();
 
-        w->TabControl1->setCurrentIndex(1);  // the configuration tab is showing
+        // The configuration tab is showing, entered with its password.
+        test::answerPassword(QStringLiteral("1234"), true);
+        QTest::mouseClick(w->TabControl1->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                          w->TabControl1->tabBar()->tabRect(1).center());
+        QTRY_VERIFY(w->state().Em_configurar && !w->configTab().accessDialog().isVisible());
+        QCOMPARE(w->TabControl1->currentIndex(), 1);
         for (int key : {Qt::Key_F2, Qt::Key_F4, Qt::Key_F5}) w->FormKeyUp(key);
         QVERIFY(!w->reportWindow().isVisible());
         QVERIFY(!w->isMaximized());
@@ -230,6 +238,31 @@ private slots:
         // The window stays up and usable; clicks do nothing harmful.
         w.panel().connectionClicked(1);
         w.ControlarClick();
+    }
+
+    void earlyStopKeepsTheDesignSize_data() {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("no database file") << 0;
+        QTest::newRow("a file that is not a database") << 1;
+        QTest::newRow("no settings row") << 2;
+    }
+    void earlyStopKeepsTheDesignSize() {
+        QFETCH(int, fault);
+        test::DataFolder folder;
+        if (fault == 0) QVERIFY(QFile::remove(folder.db()));
+        if (fault == 1) {
+            QFile f(folder.db());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("not a database\n");
+        }
+        if (fault == 2) folder.exec(QStringLiteral("DELETE FROM Bd_Valores"));
+        auto w = startPanel(folder);
+        QCOMPARE(messages->entries.size(), size_t(1));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QRect desk = w->screen()->geometry();
+        QCOMPARE(w->size(), QSize(1451, 863));
+        QCOMPARE(w->pos(), QPoint((desk.width() - 1451) / 2, (desk.height() - 863) / 2));
     }
 
     void missingSettingsRowIsReported() {

@@ -165,7 +165,6 @@ private slots:
         QFETCH(int, box);
         Panel panel(stored);
         TQLM_Mobile& w = *panel.w;
-        w.TabControl1->setCurrentIndex(1);  // the click has already selected the tab
         const QSize before = w.size();
         QVERIFY(before != QSize(580, 540));
 

@@ -329,6 +329,10 @@ void TestStorageFaults::ioFaults() {
             QCOMPARE(eventsAfter.size() - eventsBefore.size(), panel.w->state().Num_evento - numeroBefore);
         if (handler == Handler::Evento) {
             QVERIFY(panel.w->link().isConnected(1));  // still polling
+        } else if (handler == Handler::Fechamento && !errors[0].contains(QStringLiteral("(post)"))) {
+            // Only folding the log back failed, after the settings were stored: they stay stored.
+            QVERIFY2(errors[0].contains(QStringLiteral("(checkpoint)")), qPrintable(errors[0]));
+            QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 57);
         } else {
             QCOMPARE(folder.rows(QStringLiteral("Bd_Valores")), valoresBefore);  // nothing half-written
         }
