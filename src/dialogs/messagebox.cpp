@@ -44,6 +44,8 @@ void MessageBoxSink::show(MessageKind kind, const QString& text) {
     } closed{kind, text};
     // No parent: a box must survive its caller's window being hidden while it is open.
     QMessageBox box(iconOf(kind), QGuiApplication::applicationDisplayName(), forDisplay(text), QMessageBox::Ok);
+    // Messages carry location names and other stored text: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
