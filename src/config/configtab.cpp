@@ -1,5 +1,6 @@
 #include "config/configtab.h"
 
+#include "app/datafolder.h"
 #include "app/dispatch.h"
 #include "app/mainwindow.h"
 #include "dialogs/accesspassworddialog.h"
@@ -74,6 +75,9 @@ const QString kMsgPort = QStringLiteral("A porta deve ser um número de 1 a 6553
 const QString kMsgNoRecord = QStringLiteral(
     "Nenhum local em edição.\rSelecione um local ou clique em INSERIR NOVO para cadastrar um novo local.");
 const QString kMsgTime = QStringLiteral("Tempo inválido. Digite um valor de 0,1 a 4,0 segundos.");
+const QString kMsgNoSettings = QStringLiteral(
+    "O banco de dados %1 não tem a linha de configurações. O cadastro não foi gravado.\rPara recriá-lo execute: "
+    "painel-r2t6-init --force");
 
 bool allDigits(const QString& text) {
     if (text.isEmpty()) return false;
@@ -136,6 +140,11 @@ struct ConfigTab::Impl {
     int place = -1;
     QString local;
     QString posicao;
+    // Changes of the location list so far, and their number when the operator
+    // last pressed the mouse or a key on it: equal at its choice means the
+    // choice did not change the index.
+    int localChanges = 0;
+    int localChangesAtInput = -1;
 };
 
 ConfigTab::ConfigTab(TQLM_Mobile& main, QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()), main_(main) {
@@ -270,7 +279,15 @@ ConfigTab::ConfigTab(TQLM_Mobile& main, QWidget* parent) : QWidget(parent), d(st
     auto on = [this](void (ConfigTab::*handler)()) {
         return [this, handler] { guarded([this, handler] { (this->*handler)(); }); };
     };
-    connect(ComboBoxLocal, &QComboBox::currentIndexChanged, this, on(&ConfigTab::ComboBoxLocalChange));
+    connect(ComboBoxLocal, &QComboBox::currentIndexChanged, this, [this] {
+        ++d->localChanges;
+        guarded([this] { ComboBoxLocalChange(); });
+    });
+    // Choosing the item already shown changes no index; it is still a choice and
+    // loads the location again (unsaved edits are dropped, the fields enabled).
+    connect(ComboBoxLocal, &QComboBox::activated, this, [this] {
+        if (d->localChanges == d->localChangesAtInput) guarded([this] { ComboBoxLocalChange(); });
+    });
     connect(ComboBoxPosicao, &QComboBox::currentIndexChanged, this, on(&ConfigTab::ComboBoxPosicaoChange));
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, on(&ConfigTab::ComboBox1Change));
     connect(Edit4, &QLineEdit::textChanged, this, on(&ConfigTab::Edit4Change));
@@ -294,8 +311,19 @@ bool ConfigTab::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
             // Runs before the list opens, so it opens with the refreshed items.
-            if (watched == ComboBoxLocal) guarded([this] { ComboBoxLocalMouseDown(); });
+            if (watched == ComboBoxLocal) {
+                guarded([this] { ComboBoxLocalMouseDown(); });
+                d->localChangesAtInput = d->localChanges;
+            }
             if (watched == ComboBoxPosicao) guarded([this] { ComboBoxPosicaoMouseDown(); });
+            // A click on the selector the operator has not entered yet is its entry,
+            // whether or not a plain focus-in comes with it: when the click also
+            // activates the window (after a box, without a window manager) the
+            // focus arrives with the activation's reason, or not at all.
+            if (watched == ComboBox1 && !st().OnCombo) guarded([this] { ComboBox1Enter(); });
+            break;
+        case QEvent::KeyPress:
+            if (watched == ComboBoxLocal) d->localChangesAtInput = d->localChanges;
             break;
         case QEvent::FocusIn: {
             // Focus coming back from the list's popup or from another window is not an entry.
@@ -615,6 +643,11 @@ void ConfigTab::ButtonConfirmaClick() {
     Table& t = table();
     if (inserting) t.refresh();
     const int rows = t.recordCount();
+    // The first row is the settings row to every reader: a module must never become it.
+    if (rows < 1) {
+        ShowMsg(kMsgNoSettings.arg(databasePath(main_.dataFolder())));
+        return;
+    }
     if (inserting)
         t.append();
     else

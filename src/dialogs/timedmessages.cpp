@@ -9,6 +9,7 @@
 namespace r2t6 {
 
 TimedMessages::TimedMessages(QLabel* labelMsg, QObject* parent) : QObject(parent), label_(labelMsg) {
+    label_->setTextFormat(Qt::PlainText);  // the text may quote what the operator typed
     TimerMsgErro = new QTimer(this);
     TimerMsgErro->setObjectName(QStringLiteral("TimerMsgErro"));
     TimerMsgErro->setInterval(kMessageTimerMs);

@@ -1,5 +1,8 @@
 #include "link/frames.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace r2t6 {
 
 namespace {
@@ -36,7 +39,12 @@ QByteArray pulseCommand(int relay, std::uint8_t code, const QString& serial) {
     return out;
 }
 
-int durationCode(int tenths) { return tenths * 5 / 4; }
+int durationCode(int tenths) {
+    // Worked out wide: a stored time of hundreds of millions of tenths would wrap
+    // around in int and come out as a small, sendable code.
+    const qint64 code = qint64(tenths) * 5 / 4;
+    return int(std::clamp<qint64>(code, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 QString oneHotMask(int relay) {
     QString mask = QStringLiteral("0000");

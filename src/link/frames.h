@@ -24,7 +24,8 @@ QByteArray outputCommand(const QString& funcao, const QString& valor, const std:
 // "<MTCPQLM010" + "11" + the raw byte `code` + one-hot mask of `relay` + serial + ">".
 QByteArray pulseCommand(int relay, std::uint8_t code, const QString& serial);
 
-// Trunc(tenths × 1.25): 1 → 1, 4 → 5, 40 → 50, 41 → 51 (never sent).
+// Trunc(tenths × 1.25): 1 → 1, 4 → 5, 40 → 50, 41 → 51 (never sent). Values
+// beyond int are held at INT_MIN/INT_MAX, never wrapped into 0..50.
 int durationCode(int tenths);
 QString oneHotMask(int relay);  // 1 → "1000" .. 4 → "0001"
 

@@ -7,11 +7,13 @@
 #include "dialogs/helpwindow.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/timedmessages.h"
+#include "link/linkharness.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -55,6 +57,40 @@ struct Panel {
 };
 
 enum class Action { None, MousePressOnList, ChooseLocation, InserirNovo, Controlar };
+
+// Text an operator may type or store, which must never be read as markup.
+const QString kHostile = QStringLiteral("<b>Sala</b> &lt;1&gt;");
+
+// Whether a label shows its text as it is, tags and entities included.
+bool literal(const QLabel* label) {
+    return label->textFormat() == Qt::PlainText ||
+           (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+}
+
+// The next message box that opens: what its label shows and whether literally;
+// closed with the Enter key.
+struct BoxSeen {
+    bool found = false;
+    QString shown;
+    bool literal = false;
+};
+void watchNextBox(QObject* owner, BoxSeen& seen) {
+    auto* poll = new QTimer(owner);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, owner, [&seen, poll] {
+        for (QWidget* t : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(t);
+            if (!box || !box->isVisible()) continue;
+            poll->stop();
+            poll->deleteLater();
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            seen = {true, label ? label->text() : QString(), label && literal(label)};
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
+    });
+    poll->start();
+}
 
 }  // namespace
 
@@ -113,6 +149,56 @@ private slots:
         QCOMPARE(seen.title, QGuiApplication::applicationDisplayName());
         QCOMPARE(seen.buttons, 1);
         QVERIFY(!seen.buttonText.isEmpty());
+    }
+
+    // Every kind of box shows stored and typed text as it is.
+    void boxesShowTextLiterally_data() { messageBoxes_data(); }
+    void boxesShowTextLiterally() {
+        QFETCH(MessageKind, kind);
+        MessageBoxSink real;
+        ScopedMessageSink sink(&real);
+        BoxSeen seen;
+        watchNextBox(this, seen);
+        const QString text = QStringLiteral("O módulo ") + kHostile + QStringLiteral("\r<i>desconectou</i>");
+        if (kind == MessageKind::Information) ShowMsg(text);
+        if (kind == MessageKind::Plain) PlainMsg(text);
+        if (kind == MessageKind::Error) ErrorMsg(text);
+        QVERIFY(seen.found);
+        QCOMPARE(seen.shown, QStringLiteral("O módulo ") + kHostile + QStringLiteral("\n<i>desconectou</i>"));
+        QVERIFY(seen.literal);
+    }
+
+    // A module whose location name looks like markup falls silent: the real box
+    // of the 50th silent tick names it as stored, and so does its cell.
+    void lostModuleBoxNamesTheLocationLiterally() {
+        test::Simulator sim({QStringLiteral("0:12345:silent")});
+        test::DataFolder folder;
+        folder.addModule(test::moduleAt(7, sim.port(0), kHostile));
+        MessageBoxSink real;
+        ScopedMessageSink sink(&real);
+        TQLM_Mobile w(folder.path(), std::make_unique<test::ToneCounter>());
+        w.FormShow();
+        QCOMPARE(w.panel().connectionText(7), kHostile + QStringLiteral("\rDesconectado"));
+        w.link().connectClick(7);
+        QVERIFY(w.link().isConnected(7));
+        w.link().pollTimer(7).stop();
+        w.state().Tempo_desconectar[7] = 49;  // one more silent tick is the 50th
+        BoxSeen seen;
+        watchNextBox(this, seen);
+        w.link().pollTick(7);
+        QVERIFY(seen.found);
+        QVERIFY(seen.shown.startsWith(QStringLiteral("Módulo ") + kHostile + QStringLiteral(" - Ip: 127.0.0.1")));
+        QVERIFY(seen.literal);
+        QCOMPARE(w.panel().connectionText(7), kHostile + QStringLiteral("\rDesconectado"));
+    }
+
+    // The timed label of the configuration tab shows its text as it is.
+    void timedLabelShowsTextLiterally() {
+        Panel panel;
+        ConfigTab& c = panel.w->configTab();
+        c.messages().showTimed(kHostile);
+        QCOMPARE(c.LabelMsg->text(), kHostile);
+        QVERIFY(literal(c.LabelMsg));
     }
 
     void hint_data() {

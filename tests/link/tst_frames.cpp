@@ -3,6 +3,7 @@
 #include "link/frames.h"
 
 #include <QTest>
+#include <climits>
 
 using namespace r2t6;
 
@@ -85,6 +86,11 @@ private slots:
         const int table[][2] = {{0, 0},   {1, 1},   {2, 2},   {3, 3},   {4, 5},  {5, 6},
                                 {10, 12}, {20, 25}, {30, 37}, {40, 50}, {41, 51}};
         for (const auto& [t, c] : table) QTest::addRow("%d tenths", t) << t << c;
+        // Far outside the editor's range the code stays on the same side of the range
+        // instead of wrapping around into a sendable one.
+        const int absurd[][2] = {{INT_MAX, INT_MAX},      {INT_MIN, INT_MIN},        {858993459, 1073741823},
+                                 {858993460, 1073741825}, {-858993459, -1073741823}, {-1, -1}};
+        for (const auto& [t, c] : absurd) QTest::addRow("%d tenths", t) << t << c;
     }
     void durationCodes() {
         QFETCH(int, tenths);

@@ -7,6 +7,8 @@
 #include "panel/outputs.h"
 #include "support/operatorinput.h"
 
+#include <climits>
+
 using namespace r2t6;
 using namespace r2t6::test;
 
@@ -99,6 +101,16 @@ void TestOutputs::pulse_data() {
     QTest::newRow("SaidaJ4, 1,0 s is code 12") << 10 << 4 << 10 << 12 << QByteArray("0001") << false;
     QTest::newRow("SaidaP1, 0,4 s is code 5") << 15 << 1 << 4 << 5 << QByteArray("1000") << false;
     QTest::newRow("SaidaA2, 0,2 s is code 2") << 1 << 2 << 2 << 2 << QByteArray("0100") << false;
+    QTest::newRow("SaidaB1, -0,1 s is not sent") << 2 << 1 << -1 << -1 << QByteArray() << false;
+    // Stored times no editor produces: whatever their code would come to in
+    // 32-bit arithmetic (858993459 × 5 wraps to -1, i.e. code 0), nothing goes out.
+    const QList<std::pair<const char*, int>> absurd = {
+        {"INT_MAX", INT_MAX},       {"INT_MIN", INT_MIN},         {"429496729", 429496729}, {"429496730", 429496730},
+        {"-429496730", -429496730}, {"858993459", 858993459},     {"858993460", 858993460}, {"-858993459", -858993459},
+        {"1717986919", 1717986919}, {"-1717986918", -1717986918},
+    };
+    for (const auto& [name, tenths] : absurd)
+        QTest::addRow("SaidaC2, %s tenths are not sent", name) << 3 << 2 << tenths << -1 << QByteArray() << false;
 }
 
 void TestOutputs::pulse() {
