@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The Windows side of the platform seams, checked on this Linux machine:
+#  - no operating-system header outside the platform implementation files;
+#  - the Win32 socket, tone and file-stamp code built with MinGW-w64
+#    (-Wall -Wextra -Werror);
+#  - the socket cases (tests/link/socketcheck.*) run under wine against the
+#    module simulator on 127.0.0.1, the same table CTest runs natively.
+# The whole Windows program (Qt) is not built here: Qt for Windows is not
+# installed on these machines.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/deps.sh" g++-mingw-w64-x86-64 wine wine64
+started=$(date +%s)
+
+echo "== Windows: cabeçalhos do sistema só nas implementações de plataforma"
+found=$(grep -rnE '#include *<(sys/|unistd\.h|netinet/|arpa/|netdb\.h|poll\.h|fcntl\.h|alsa/|windows\.h|winsock2\.h|ws2tcpip\.h|mmsystem\.h)' \
+    "$root/src" "$root/tools" --include='*.cpp' --include='*.h' |
+    grep -vE '/src/[a-z]+/[a-z]+_(posix|alsa|win32)\.cpp:|/tools/sim/' || true)
+if [ -n "$found" ]; then
+  echo "$found" >&2
+  exit 1
+fi
+
+echo "== Windows: MinGW-w64"
+out=$root/build-win
+mkdir -p "$out"
+cxx=(x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/src")
+for f in link/tone.cpp link/tone_win32.cpp panel/filestamp_win32.cpp; do
+  "${cxx[@]}" -c "$root/src/$f" -o "$out/$(basename "$f" .cpp).o"
+done
+"${cxx[@]}" -static "$root/tests/link/socketcheck.cpp" "$root/src/link/tcpsocket_win32.cpp" \
+    -o "$out/r2t6-socketcheck.exe" -lws2_32
+
+sim=$root/build/tools/painel-r2t6-sim
+if [ ! -x "$sim" ]; then
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$root/build" -j2 --target painel-r2t6-sim
+fi
+
+echo "== Windows: soquete sob wine"
+# A prefix of its own (created on the first start), quiet, without the
+# .NET and HTML engines wine would otherwise offer to install.
+export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+trap 'wineserver -k 2>/dev/null || true' EXIT
+bash "$root/tests/link/socketcheck.sh" "$sim" wine "$out/r2t6-socketcheck.exe" --reset-reads-as-end
+
+echo "== Windows: $(($(date +%s) - started)) s"
