@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the normal suite, the
-# same suite built with address and undefined-behaviour sanitizers, then a
-# bounded fuzz run of the module-reply reading. Any failing step fails the script.
+# Windows side of the platform seams (MinGW-w64 and wine), the same suite built
+# with address and undefined-behaviour sanitizers, then a bounded fuzz run of
+# the module-reply reading. Any failing step fails the script.
 #   R2T6_FUZZ_SECONDS=N   length of the fuzz run (default 60)
 #   R2T6_QUICK=1          the normal suite only
 set -euo pipefail
@@ -12,6 +13,8 @@ echo "== testes"
 bash "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
 [ "${R2T6_QUICK:-0}" = 1 ] && exit 0
+
+bash "$root/scripts/wine-test.sh"
 
 echo "== testes com sanitizers (address, undefined)"
 bash "$root/scripts/build.sh" "$root/build-asan" -DR2T6_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \

@@ -4,7 +4,8 @@
 #  - the Win32 socket, tone and file-stamp code built with MinGW-w64
 #    (-Wall -Wextra -Werror);
 #  - the socket cases (tests/link/socketcheck.*) run under wine against the
-#    module simulator on 127.0.0.1, the same table CTest runs natively.
+#    module simulator on 127.0.0.1, the same table CTest runs natively;
+#  - the tone and file-stamp cases (tests/platform/platformcheck.cpp) under wine.
 # The whole Windows program (Qt) is not built here: Qt for Windows is not
 # installed on these machines.
 set -euo pipefail
@@ -25,9 +26,8 @@ echo "== Windows: MinGW-w64"
 out=$root/build-win
 mkdir -p "$out"
 cxx=(x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/src")
-for f in link/tone.cpp link/tone_win32.cpp panel/filestamp_win32.cpp; do
-  "${cxx[@]}" -c "$root/src/$f" -o "$out/$(basename "$f" .cpp).o"
-done
+"${cxx[@]}" -static "$root/tests/platform/platformcheck.cpp" "$root/src/link/tone.cpp" \
+    "$root/src/link/tone_win32.cpp" "$root/src/panel/filestamp_win32.cpp" -o "$out/r2t6-platformcheck.exe" -lwinmm
 "${cxx[@]}" -static "$root/tests/link/socketcheck.cpp" "$root/src/link/tcpsocket_win32.cpp" \
     -o "$out/r2t6-socketcheck.exe" -lws2_32
 
@@ -39,9 +39,14 @@ fi
 
 echo "== Windows: soquete sob wine"
 # A prefix of its own (created on the first start), quiet, without the
-# .NET and HTML engines wine would otherwise offer to install.
-export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+# .NET and HTML engines wine would otherwise offer to install, and without
+# sound drivers (there is no sound card here; the tone keeps its time silently).
+export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEARCH=win64 \
+    WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv="
 trap 'wineserver -k 2>/dev/null || true' EXIT
 bash "$root/tests/link/socketcheck.sh" "$sim" wine "$out/r2t6-socketcheck.exe" --reset-reads-as-end
+
+echo "== Windows: som e arquivos sob wine"
+wine "$out/r2t6-platformcheck.exe" "$(winepath -w "$out")"
 
 echo "== Windows: $(($(date +%s) - started)) s"

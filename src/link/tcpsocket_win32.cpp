@@ -15,9 +15,11 @@
 
 #include "link/tcpsocket.h"
 
-#include <windows.h>
+// Winsock 2 before windows.h, so the old Winsock is never declared.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <windows.h>
 
 #include <algorithm>
 #include <chrono>

@@ -10,8 +10,9 @@
 
 #include "link/tone.h"
 
-#include <mmsystem.h>
 #include <windows.h>
+// after windows.h, which it builds on
+#include <mmsystem.h>
 
 #include <chrono>
 #include <thread>
