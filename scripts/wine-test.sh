@@ -5,7 +5,9 @@
 #    (-Wall -Wextra -Werror);
 #  - the socket cases (tests/link/socketcheck.*) run under wine against the
 #    module simulator on 127.0.0.1, the same table CTest runs natively;
-#  - the tone and file-stamp cases (tests/platform/platformcheck.cpp) under wine.
+#  - the tone and file-stamp cases (tests/platform/platformcheck.cpp) under wine;
+#  - every source of the panel compiled (syntax only) by the Windows compiler
+#    against this machine's Qt headers.
 # The whole Windows program (Qt) is not built here: Qt for Windows is not
 # installed on these machines.
 set -euo pipefail
@@ -30,6 +32,21 @@ cxx=(x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/src")
     "$root/src/link/tone_win32.cpp" "$root/src/panel/filestamp_win32.cpp" -o "$out/r2t6-platformcheck.exe" -lwinmm
 "${cxx[@]}" -static "$root/tests/link/socketcheck.cpp" "$root/src/link/tcpsocket_win32.cpp" \
     -o "$out/r2t6-socketcheck.exe" -lws2_32
+
+echo "== Windows: o programa inteiro, só a sintaxe, com os cabeçalhos Qt desta máquina"
+# Not a Windows build of the program (Qt for Windows is not here), but every
+# source of the panel and of the provisioning tool goes through the Windows
+# compiler, so a POSIX call or header slipping into shared code shows here.
+inc=$out/include
+rm -rf "$inc" && mkdir -p "$inc"
+cp /usr/include/sqlite3.h "$inc/"
+for moc in $(grep -rhoE '#include "[a-z_]+\.moc"' "$root/src" "$root/tools/init" | cut -d'"' -f2); do
+  : >"$inc/$moc"  # what moc generates is not needed to check the rest
+done
+qt=$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' | head -1)")
+find "$root/src" "$root/tools/init" -name '*.cpp' ! -name '*_posix.cpp' ! -name '*_alsa.cpp' -print0 |
+  xargs -0 -n1 -P2 x86_64-w64-mingw32-g++ -fsyntax-only -std=c++20 -Wall -Wextra -Wno-attributes \
+    -I"$root/src" -I"$inc" -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets"
 
 sim=$root/build/tools/painel-r2t6-sim
 if [ ! -x "$sim" ]; then
