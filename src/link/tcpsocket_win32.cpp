@@ -251,7 +251,15 @@ Status TcpSocket::open(const std::string& host, std::uint16_t port, int timeoutM
 
 Status TcpSocket::takeError() const {
     if (!isOpen()) return notOpen();
-    return failure(pendingError(SOCKET(handle_)));
+    if (const int err = pendingError(SOCKET(handle_)); err != 0) return failure(err);
+    // Windows keeps a reset for the next receive rather than in SO_ERROR: a
+    // peek that takes nothing brings it out, as Linux's SO_ERROR does.
+    char b;
+    if (::recv(SOCKET(handle_), &b, 1, MSG_PEEK) == SOCKET_ERROR) {
+        const int err = ::WSAGetLastError();
+        if (err != WSAEWOULDBLOCK) return failure(err);
+    }
+    return {};
 }
 
 void TcpSocket::setNoDelay(bool on) {

@@ -7,7 +7,7 @@
 //
 // Each PORT is a simulated module in that mode (refused: a port nobody
 // listens on). --reset-reads-as-end accepts a reset that the platform shows
-// as an orderly end (wine does). With CASE names, only those cases run. Prints one line per
+// as an orderly end, or not at all before a read (wine does, at times). With CASE names, only those cases run. Prints one line per
 // case and ends with status 1 when any failed.
 
 #include "link/tcpsocket.h"
@@ -223,6 +223,19 @@ void resetMidReply() {
     CHECK(!s.isOpen());
 }
 
+// A reset that came while nobody was reading is told by the first look at
+// the socket; the bytes that came before it may still be read.
+void resetSeenWithoutReading() {
+    TcpSocket s;
+    const Status opened = s.open("127.0.0.1", ports.at("reset"), kConnectMs);
+    CHECK_WHY(opened.ok() || opened.fault == Fault::Reset, told(opened));
+    if (!opened.ok()) return;  // the connect saw it already
+    std::this_thread::sleep_for(200ms);
+    const Status st = s.takeError();
+    if (settings.count("reset-reads-as-end") && st.ok()) return;  // wine may have taken it in
+    CHECK_WHY(st.fault == Fault::Reset, told(st));
+}
+
 void peerCloses() {
     TcpSocket s;
     openTo(s, "close");
@@ -295,6 +308,7 @@ const std::vector<Case> kCases = {
     {"full reply", fullReply},
     {"split reply", splitReply},
     {"reset mid-reply", resetMidReply},
+    {"reset seen without reading", resetSeenWithoutReading},
     {"peer closes", peerCloses},
     {"read time-out", readTimesOut},
     {"discard", discardsWhatTheSystemHolds},

@@ -1,7 +1,7 @@
 // The tone and the file-stamp seams on their own, without Qt: run natively
 // and, built with MinGW-w64, under wine (scripts/wine-test.sh).
 //
-//   r2t6-platformcheck FOLDER    (it works in FOLDER/r2t6-platformcheck, made afresh)
+//   r2t6-platformcheck FOLDER    (it works in FOLDER/r2t6-platformcheck.files, made afresh)
 
 #include "link/tone.h"
 #include "panel/filestamp.h"
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: r2t6-platformcheck FOLDER\n");
         return 2;
     }
-    folder = fs::path(argv[1]) / "r2t6-platformcheck";
+    folder = fs::path(argv[1]) / "r2t6-platformcheck.files";
     fs::remove_all(folder);
     fs::create_directories(folder);
     int failed = 0;
