@@ -7,8 +7,9 @@
 //
 // Each PORT is a simulated module in that mode (refused: a port nobody
 // listens on). --reset-reads-as-end accepts a reset that the platform shows
-// as an orderly end, or not at all before a read (wine does, at times). With CASE names, only those cases run. Prints one line per
-// case and ends with status 1 when any failed.
+// as an orderly end, or not at all before a read (wine does, at times).
+// With CASE names, only those cases run. Prints one line per case and ends
+// with status 1 when any failed.
 
 #include "link/tcpsocket.h"
 
