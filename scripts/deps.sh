@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing the panel needs on Debian 12, when missing.
+#   deps.sh [PACKAGE...]   also the packages a test stage needs (the Windows
+#                          stage: g++-mingw-w64-x86-64 wine wine64)
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev libsqlite3-dev libasound2-dev libgl-dev fonts-dejavu-core "$@")
 missing=()

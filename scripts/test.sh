@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the normal suite, the
-# built panel driven from outside on a real X server, the same suite built with
-# address and undefined-behaviour sanitizers, then a bounded fuzz run of the
-# module-reply reading. Any failing step fails the script.
+# built panel driven from outside on a real X server, the Windows side of the
+# platform seams (MinGW-w64 and wine), the same suite built with address and
+# undefined-behaviour sanitizers, then a bounded fuzz run of the module-reply
+# reading. Any failing step fails the script.
 #   R2T6_FUZZ_SECONDS=N   length of the fuzz run (default 60)
 #   R2T6_QUICK=1          the normal suite only
 set -euo pipefail
@@ -16,6 +17,9 @@ bash "$root/scripts/build.sh" "$root/build"
 
 echo "== ponta a ponta (Xvfb)"
 bash "$root/scripts/e2e.sh" "$root/build"
+
+echo "== Windows (MinGW-w64, wine)"
+bash "$root/scripts/wine-test.sh"
 
 echo "== testes com sanitizers (address, undefined)"
 bash "$root/scripts/build.sh" "$root/build-asan" -DR2T6_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \

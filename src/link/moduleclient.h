@@ -6,6 +6,8 @@
 // Every blocking call and its time-out lives here.
 // Thread contract: user-interface thread only; not safe to share between threads.
 
+#include "link/tcpsocket.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -43,7 +45,7 @@ public:
     void setReadTimeout(int ms) { readTimeoutMs_ = ms; }
     int readTimeout() const { return readTimeoutMs_; }
     // Whether a socket is open, without asking it for errors.
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return socket_.isOpen(); }
 
     // Raised synchronously inside connectToModule() and disconnect().
     std::function<void()> onConnected;
@@ -84,13 +86,15 @@ private:
     // has without blocking; returns the count. End of stream sets peerClosed_,
     // a socket error sets sockError_.
     int takeIn(int waitMs);
+    // Keeps what a read or discard learnt about the connection's end.
+    void note(const net::Taken& t);
     QString host_;
     quint16 port_ = kDefaultPort;
     int connectTimeoutMs_ = kConnectTimeoutMs;
     int readTimeoutMs_ = kReadTimeoutMs;
-    int fd_ = -1;
+    net::TcpSocket socket_;
     bool peerClosed_ = false;
-    mutable int sockError_ = 0;  // errno of a failure seen on the open socket
+    mutable net::Status sockError_;  // a failure seen on the open socket
     QByteArray buffer_;
 };
 

@@ -1,9 +1,8 @@
 #include "panel/controlpanel.h"
 
+#include "panel/filestamp.h"
 #include "storage/table.h"
 
-#include <sys/stat.h>
-#include <QFile>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -204,9 +203,9 @@ ControlPanel::RecordCells ControlPanel::readRecord(const Table& t) {
 struct ControlPanel::Impl {
     struct LampFile {
         QPixmap pixmap;
-        QByteArray path;  // encoded once: the file is looked at on every use
-        struct stat seen {};
-        bool exists = false;
+        QString name;
+        std::filesystem::path path;  // built once: the file is looked at on every use
+        FileStamp seen;
         bool read = false;
     };
     struct CellState {
@@ -226,22 +225,19 @@ struct ControlPanel::Impl {
 
     // The picture of a lamp file. The decoded picture is kept, but the file is
     // looked at on every use, so a replaced file shows at its next change.
-    // One stat() a use (the poll tick sets eight lamps 50 times a second): a
-    // file replaced, rewritten or removed since it was read changes its inode,
-    // modification time or size.
+    // One look at the file a use (the poll tick sets eight lamps 50 times a
+    // second): a file replaced, rewritten or removed since it was read changes
+    // its number, modification time or size.
     const QPixmap& lampPixmap(Lamp lamp) {
         LampFile& f = lamps[int(lamp)];
-        if (f.path.isEmpty()) f.path = QFile::encodeName(lampPath(folder, lamp));
-        struct stat now {};
-        const bool exists = ::stat(f.path.constData(), &now) == 0;
-        const bool same =
-            exists == f.exists &&
-            (!exists || (now.st_ino == f.seen.st_ino && now.st_size == f.seen.st_size &&
-                         now.st_mtim.tv_sec == f.seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == f.seen.st_mtim.tv_nsec));
-        if (!f.read || !same) {
-            f.pixmap = QPixmap(QFile::decodeName(f.path));  // a file that cannot be read gives no picture
+        if (f.name.isEmpty()) {
+            f.name = lampPath(folder, lamp);
+            f.path = std::filesystem::path(f.name.toStdU16String());
+        }
+        const FileStamp now = fileStamp(f.path);
+        if (!f.read || now != f.seen) {
+            f.pixmap = QPixmap(f.name);  // a file that cannot be read gives no picture
             f.seen = now;
-            f.exists = exists;
             f.read = true;
         }
         return f.pixmap;

@@ -5,7 +5,8 @@
 //                   --module PORT[:SERIAL[:MODE]] [--module ...]
 //
 // PORT 0 picks a free port; SERIAL defaults to 12345 and MODE to normal
-// (normal, silent, garbage, reset, dribble, wrongserial, close, storm).
+// (normal, silent, garbage, reset, dribble, wrongserial, close, storm, full;
+// full only at start).
 // Modules are numbered from 0 in command-line order. Prints
 // "listening <index> <port>" per module, then "ready", and
 // "rx <index> <hex>" for every frame the panel sends. Reads commands on stdin,
@@ -114,7 +115,7 @@ private:
             m->setInputs(bits);
         else if (m && verb == QLatin1String("relays") && parseBits(w[2], bits))
             m->setRelays(bits);
-        else if (m && verb == QLatin1String("mode") && parseMode(w[2], mode))
+        else if (m && verb == QLatin1String("mode") && parseMode(w[2], mode) && mode != Mode::Full)
             m->setMode(mode);
         else {
             say("error " + line.toUtf8());

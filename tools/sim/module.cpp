@@ -28,6 +28,7 @@ bool parseMode(const QString& text, Mode& mode) {
         {QStringLiteral("garbage"), Mode::Garbage}, {QStringLiteral("reset"), Mode::Reset},
         {QStringLiteral("dribble"), Mode::Dribble}, {QStringLiteral("wrongserial"), Mode::WrongSerial},
         {QStringLiteral("close"), Mode::Close},     {QStringLiteral("storm"), Mode::Storm},
+        {QStringLiteral("full"), Mode::Full},
     };
     for (const auto& [name, m] : names)
         if (name == text) {
@@ -78,7 +79,20 @@ Module::Module(int index, QString serial, Mode mode, bool replyToCommands, QObje
     connect(&server_, &QTcpServer::newConnection, this, &Module::accept);
 }
 
-bool Module::listen(const QHostAddress& host, quint16 port) { return server_.listen(host, port); }
+bool Module::listen(const QHostAddress& host, quint16 port) {
+    if (mode_ != Mode::Full) return server_.listen(host, port);
+    // The smallest queue, never taken from, filled by a few connections of
+    // our own: the system then drops every further handshake.
+    server_.setListenBacklogSize(0);
+    if (!server_.listen(host, port)) return false;
+    server_.pauseAccepting();
+    for (int i = 0; i < 4; ++i) {
+        auto* s = new QTcpSocket(this);
+        s->connectToHost(host, server_.serverPort());
+        fillers_ << s;
+    }
+    return true;
+}
 
 void Module::setRelays(std::uint8_t bits) {
     for (QTimer* t : pulseTimers_) t->stop();

@@ -18,7 +18,9 @@ class QTcpSocket;
 
 namespace r2t6::sim {
 
-enum class Mode { Normal, Silent, Garbage, Reset, Dribble, WrongSerial, Close, Storm };
+// Full: the module accepts nothing and its listen queue is kept full, so a
+// connect gets no answer at all (only at start; a running module cannot become full).
+enum class Mode { Normal, Silent, Garbage, Reset, Dribble, WrongSerial, Close, Storm, Full };
 bool parseMode(const QString& text, Mode& mode);
 
 // Writes one line to stdout and flushes it (the test driver reads line by line).
@@ -65,6 +67,7 @@ private:
     std::array<QTimer*, 4> pulseTimers_{};
     QTcpServer server_;
     QList<Client*> clients_;
+    QList<QTcpSocket*> fillers_;  // the connections that keep a full module's queue full
 };
 
 }  // namespace r2t6::sim

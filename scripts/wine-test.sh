@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The Windows side of the platform seams, checked on this Linux machine:
+#  - no operating-system header outside the platform implementation files;
+#  - the Win32 socket, tone and file-stamp code built with MinGW-w64
+#    (-Wall -Wextra -Werror);
+#  - the socket cases (tests/link/socketcheck.*) run under wine against the
+#    module simulator on 127.0.0.1, the same table CTest runs natively;
+#  - the tone and file-stamp cases (tests/platform/platformcheck.cpp) under wine;
+#  - every source of the panel compiled (syntax only) by the Windows compiler
+#    against this machine's Qt headers.
+# The whole Windows program (Qt) is not built here: Qt for Windows is not
+# installed on these machines.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/deps.sh" g++-mingw-w64-x86-64 wine wine64
+started=$(date +%s)
+
+echo "== Windows: cabeçalhos do sistema só nas implementações de plataforma"
+found=$(grep -rnE '#include *<(sys/|unistd\.h|netinet/|arpa/|netdb\.h|poll\.h|fcntl\.h|alsa/|windows\.h|winsock2\.h|ws2tcpip\.h|mmsystem\.h)' \
+    "$root/src" "$root/tools" --include='*.cpp' --include='*.h' |
+    grep -vE '/src/[a-z]+/[a-z]+_(posix|alsa|win32)\.cpp:|/tools/sim/' || true)
+if [ -n "$found" ]; then
+  echo "$found" >&2
+  exit 1
+fi
+
+echo "== Windows: MinGW-w64"
+out=$root/build-win
+mkdir -p "$out"
+cxx=(x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/src")
+"${cxx[@]}" -static "$root/tests/platform/platformcheck.cpp" "$root/src/link/tone.cpp" \
+    "$root/src/link/tone_win32.cpp" "$root/src/panel/filestamp_win32.cpp" -o "$out/r2t6-platformcheck.exe" -lwinmm
+"${cxx[@]}" -static "$root/tests/link/socketcheck.cpp" "$root/src/link/tcpsocket_win32.cpp" \
+    -o "$out/r2t6-socketcheck.exe" -lws2_32
+
+echo "== Windows: o programa inteiro, só a sintaxe, com os cabeçalhos Qt desta máquina"
+# Not a Windows build of the program (Qt for Windows is not here), but every
+# source of the panel and of the provisioning tool goes through the Windows
+# compiler, so a POSIX call or header slipping into shared code shows here.
+inc=$out/include
+rm -rf "$inc" && mkdir -p "$inc"
+cp /usr/include/sqlite3.h "$inc/"
+for moc in $(grep -rhoE '#include "[a-z_]+\.moc"' "$root/src" "$root/tools/init" | cut -d'"' -f2); do
+  : >"$inc/$moc"  # what moc generates is not needed to check the rest
+done
+qt=$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' | head -1)")
+find "$root/src" "$root/tools/init" -name '*.cpp' ! -name '*_posix.cpp' ! -name '*_alsa.cpp' -print0 |
+  xargs -0 -n1 -P2 x86_64-w64-mingw32-g++ -fsyntax-only -std=c++20 -Wall -Wextra -Wno-attributes \
+    -I"$root/src" -I"$inc" -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets"
+
+sim=$root/build/tools/painel-r2t6-sim
+if [ ! -x "$sim" ]; then
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$root/build" -j2 --target painel-r2t6-sim
+fi
+
+echo "== Windows: soquete sob wine"
+# A prefix of its own (created on the first start), quiet, without the
+# .NET and HTML engines wine would otherwise offer to install, and without
+# sound drivers (there is no sound card here; the tone keeps its time silently).
+export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEARCH=win64 \
+    WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv="
+trap 'wineserver -k 2>/dev/null || true' EXIT
+bash "$root/tests/link/socketcheck.sh" "$sim" wine "$out/r2t6-socketcheck.exe" --reset-reads-as-end
+
+echo "== Windows: som e arquivos sob wine"
+wine "$out/r2t6-platformcheck.exe" "$(winepath -w "$out")"
+
+echo "== Windows: $(($(date +%s) - started)) s"

@@ -1,0 +1,139 @@
+// The tone and the file-stamp seams on their own, without Qt: run natively
+// and, built with MinGW-w64, under wine (scripts/wine-test.sh).
+//
+//   r2t6-platformcheck FOLDER    (it works in FOLDER/r2t6-platformcheck.files, made afresh)
+
+#include "link/tone.h"
+#include "panel/filestamp.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace r2t6;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Failed {
+    std::string what;
+};
+
+#define CHECK(cond)                                           \
+    if (!(cond)) throw Failed {                               \
+            "line " + std::to_string(__LINE__) + ": " + #cond \
+        }
+
+fs::path folder;
+
+void write(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A lamp file whose name is not plain ASCII, so the path must reach the
+// system whole (UTF-16 on Windows).
+fs::path lamp() { return folder / fs::path(u8"Lâmpada ação.png"); }
+
+void missingFile() {
+    const FileStamp s = fileStamp(folder / "none.png");
+    CHECK(!s.exists);
+    CHECK(s == FileStamp{});
+}
+
+void sameFileSameStamp() {
+    write(lamp(), "abc");
+    const FileStamp a = fileStamp(lamp());
+    CHECK(a.exists);
+    CHECK(a.size == 3);
+    CHECK(fileStamp(lamp()) == a);
+}
+
+void rewrittenFile() {
+    write(lamp(), "abc");
+    const FileStamp a = fileStamp(lamp());
+    write(lamp(), "abcd");
+    const FileStamp b = fileStamp(lamp());
+    CHECK(b.exists && b.size == 4);
+    CHECK(!(a == b));
+}
+
+// Same size and modification time: only the file's number tells it apart.
+void replacedFile() {
+    // A whole second, which every platform's file times can hold.
+    const auto when =
+        std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) - std::chrono::hours(1);
+    write(lamp(), "abc");
+    fs::last_write_time(lamp(), when);
+    const FileStamp a = fileStamp(lamp());
+    const fs::path other = folder / "other.png";
+    write(other, "xyz");
+    fs::last_write_time(other, when);
+    fs::rename(other, lamp());
+    const FileStamp b = fileStamp(lamp());
+    CHECK(b.exists && b.size == a.size && b.modified == a.modified);
+    CHECK(!(a == b));
+}
+
+void removedFile() {
+    write(lamp(), "abc");
+    CHECK(fileStamp(lamp()).exists);
+    fs::remove(lamp());
+    CHECK(!fileStamp(lamp()).exists);
+}
+
+// With or without a sound device, a beep takes its 100 ms and returns.
+void toneTakesItsTime() {
+    const auto tone = makeSystemTone();
+    for (int i = 0; i < 3; ++i) {
+        const Clock::time_point t = Clock::now();
+        tone->TocarSom();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+        if (ms < kToneMs || ms > 1000) throw Failed{"beep took " + std::to_string(ms) + " ms"};
+    }
+}
+
+struct Case {
+    const char* name;
+    std::function<void()> run;
+};
+
+const std::vector<Case> kCases = {
+    {"missing file", missingFile},     {"same file, same stamp", sameFileSameStamp},
+    {"rewritten file", rewrittenFile}, {"replaced file", replacedFile},
+    {"removed file", removedFile},     {"tone", toneTakesItsTime},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: r2t6-platformcheck FOLDER\n");
+        return 2;
+    }
+    folder = fs::path(argv[1]) / "r2t6-platformcheck.files";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    int failed = 0;
+    for (const Case& c : kCases) {
+        try {
+            c.run();
+            std::printf("PASS   %s\n", c.name);
+        } catch (const Failed& f) {
+            ++failed;
+            std::printf("FAIL   %s: %s\n", c.name, f.what.c_str());
+        } catch (const std::exception& e) {
+            ++failed;
+            std::printf("FAIL   %s: %s\n", c.name, e.what());
+        }
+        std::fflush(stdout);
+    }
+    fs::remove_all(folder);
+    std::printf("%d of %d cases passed\n", int(kCases.size()) - failed, int(kCases.size()));
+    return failed ? 1 : 0;
+}
