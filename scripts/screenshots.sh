@@ -54,11 +54,12 @@ shot() {  # window file: what the screen shows where the window is
     echo "docs/$2"
 }
 
-# Control tab: connect the three modules (their location cells), then switch relays.
+# Control tab: connect the three modules (their location cells), then switch
+# relays with their output cells (one from the module's side).
 for p in 0 1 2; do click $((100 + p * 194)) 135; done
 sleep 1.5
-echo "relays 0 1001" >&3
-echo "relays 1 0100" >&3
+click 100 285  # "SAÍDA 1" of Portaria
+click 294 316  # "SAÍDA 2" of Garagem
 echo "relays 2 0011" >&3
 sleep 1.5
 xdotool mousemove $((x0 + WIDTH - 40)) $((y0 + HEIGHT - 10))
