@@ -9,7 +9,7 @@ set -euo pipefail
 echo "== pacote Debian"
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${R2T6_PKG_BUILD:-$root/build-pkg}
-bash "$root/scripts/deps.sh" dpkg-dev file lintian desktop-file-utils groff-base
+bash "$root/scripts/deps.sh" dpkg-dev file lintian desktop-file-utils groff-base sqlite3
 bash "$root/scripts/package.sh" "$dir" >/dev/null
 cmake --build "$dir" --target r2t6-windowprobe >/dev/null
 deb=$(ls "$dir"/painel-r2t6_*.deb)
@@ -118,7 +118,7 @@ run_from_menu "$work/second.log"
 ! grep -q 'painel-r2t6-launcher QMessageBox' "$work/second.log" || fail "a segunda execução mostrou uma caixa"
 after=$(state)
 [ "$before" = "$after" ] || fail "a segunda execução alterou a pasta de dados: $(diff <(echo "$before") <(echo "$after") | tr '\n' ' ')"
-[ "$(python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute("select Senha_software from Bd_Valores limit 1").fetchone()[0])' "$data/Bd")" = 4321 ] ||
+[ "$(sqlite3 "$data/Bd" 'SELECT Senha_software FROM Bd_Valores ORDER BY rowid LIMIT 1')" = 4321 ] ||
     fail "a senha trocada não ficou"
 
 if [ $fails -ne 0 ]; then
