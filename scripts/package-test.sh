@@ -47,12 +47,9 @@ for page in painel-r2t6 painel-r2t6-init painel-r2t6-sim; do
     warnings=$(zcat "$man" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)
     [ -z "$warnings" ] || fail "$page.1: $warnings"
 done
-# --help is the reference: the manual lists exactly the options it lists.
 for tool in painel-r2t6-init painel-r2t6-sim; do
-    from_help=$(QT_QPA_PLATFORM=offscreen "$r/bin/$tool" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
-    from_man=$(zcat "$r/share/man/man1/$tool.1.gz" | sed 's/\\-/-/g' | grep -oE -- '--[a-z][a-z-]*' | sort -u)
-    [ "$from_help" = "$from_man" ] ||
-        fail "$tool: opções do --help e do manual diferem: $(diff <(echo "$from_help") <(echo "$from_man") | grep '^[<>]' | tr '\n' ' ')"
+    bash "$root/tests/install/manpage-options.sh" "$r/bin/$tool" "$r/share/man/man1/$tool.1.gz" ||
+        fail "$tool: o manual e o --help citam opções diferentes"
 done
 
 echo "-- dependências"
