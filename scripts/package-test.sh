@@ -61,7 +61,7 @@ done
 dpkg-deb -I "$deb" | grep -q '^ Description: ' || fail "sem descrição"
 
 echo "-- lintian"
-lintian --no-tag-display-limit "$deb" 2>/dev/null | tee "$work/lintian.txt" || true
+lintian --tag-display-limit 0 --display-info "$deb" 2>/dev/null | tee "$work/lintian.txt" || true
 ! grep -q '^E: ' "$work/lintian.txt" || fail "lintian relata erros"
 
 echo "-- primeira execução pelo menu"
