@@ -58,7 +58,9 @@ echo "$depends"
 for p in libqt6widgets6 libqt6gui6 libqt6network6 libqt6core6 libsqlite3-0 libasound2 qt6-qpa-plugins; do
     grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends não cita $p"
 done
-dpkg-deb -I "$deb" | grep -q '^ Description: ' || fail "sem descrição"
+description=$(dpkg-deb -f "$deb" Description)
+grep -q 'relay modules' <<<"$description" && grep -q 'módulos de relés' <<<"$description" ||
+    fail "a descrição não está em inglês e português"
 
 echo "-- lintian"
 lintian --tag-display-limit 0 --display-info "$deb" 2>/dev/null | tee "$work/lintian.txt" || true
@@ -99,7 +101,7 @@ run_from_menu() {
     fi
 }
 state() { (cd "$data" && for f in Bd Bd-wal LedON_azul.png LedOFF_azul.png LedON_verde.png LedOFF_verde.png; do
-    [ -e "$f" ] && echo "$f $(sha256sum <"$f" | cut -c1-16) $(stat -c %Y.%y "$f")"
+    if [ -e "$f" ]; then echo "$f $(sha256sum <"$f" | cut -c1-16) $(stat -c %y "$f")"; fi
 done); }
 
 run_from_menu "$work/first.log"
