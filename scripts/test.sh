@@ -29,5 +29,7 @@ bash "$root/scripts/build.sh" "$root/build-asan" -DR2T6_SANITIZE=ON -DCMAKE_BUIL
         LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j2)
 
+bash "$root/scripts/package-test.sh"
+
 echo "== fuzzing"
 bash "$root/scripts/fuzz.sh" "${R2T6_FUZZ_SECONDS:-60}"

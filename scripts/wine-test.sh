@@ -18,7 +18,7 @@ started=$(date +%s)
 echo "== Windows: cabeçalhos do sistema só nas implementações de plataforma"
 found=$(grep -rnE '#include *<(sys/|unistd\.h|netinet/|arpa/|netdb\.h|poll\.h|fcntl\.h|alsa/|windows\.h|winsock2\.h|ws2tcpip\.h|mmsystem\.h)' \
     "$root/src" "$root/tools" --include='*.cpp' --include='*.h' |
-    grep -vE '/src/[a-z]+/[a-z]+_(posix|alsa|win32)\.cpp:|/tools/sim/' || true)
+    grep -vE '/src/[a-z]+/[a-z]+_(posix|alsa|win32)\.cpp:|/tools/(sim|launcher)/' || true)
 if [ -n "$found" ]; then
   echo "$found" >&2
   exit 1

@@ -8,12 +8,7 @@
 
 namespace r2t6 {
 
-namespace {
-// Our logo: a module with its four relay lamps.
-QPixmap drawLogo() {
-    QPixmap pm(150, 100);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+void paintLogo(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(20, 40, 110), 2));
     p.setBrush(QColor(65, 105, 225));
@@ -30,6 +25,14 @@ QPixmap drawLogo() {
     f.setPointSize(13);
     p.setFont(f);
     p.drawText(QRectF(10, 56, 130, 30), Qt::AlignCenter, QStringLiteral("R2T6"));
+}
+
+namespace {
+QPixmap drawLogo() {
+    QPixmap pm(kLogoSize);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paintLogo(p);
     return pm;
 }
 }  // namespace

@@ -1,11 +1,18 @@
 #pragma once
 // Tela_Abertura: the splash window shown for about three seconds at launch.
 
+#include <QSize>
 #include <QWidget>
 
+class QPainter;
 class QTimer;
 
 namespace r2t6 {
+
+// Our logo, a module with its four relay lamps, painted into a kLogoSize frame
+// (the splash shows it; the menu icon is rendered from it).
+inline constexpr QSize kLogoSize(150, 100);
+void paintLogo(QPainter& p);
 
 class TAbertura : public QWidget {
     Q_OBJECT

@@ -39,6 +39,29 @@ namespace {
     std::exit(2);
 }
 
+void help() {
+    std::fputs(
+        "usage: painel-r2t6-sim [--host ADDR] [--no-reply-to-commands] [--keep-running]\n"
+        "                       --module PORT[:SERIAL[:MODE]] [--module ...]\n"
+        "Emulates relay modules for tests and demonstrations.\n"
+        "\n"
+        "  --host ADDR                    listen on ADDR (default 127.0.0.1)\n"
+        "  --module PORT[:SERIAL[:MODE]]  one module; PORT 0 picks a free port, SERIAL\n"
+        "                                 defaults to 12345, MODE to normal (normal, silent,\n"
+        "                                 garbage, reset, dribble, wrongserial, close, storm)\n"
+        "  --no-reply-to-commands         answer status requests only, not output commands\n"
+        "  --keep-running                 keep running when standard input ends\n"
+        "  --help                         show this help\n"
+        "\n"
+        "Modules are numbered from 0 in command-line order. Prints \"listening INDEX PORT\"\n"
+        "per module, then \"ready\", and \"rx INDEX HEX\" for every frame received.\n"
+        "Commands on standard input, one per line, each answered \"ok\":\n"
+        "  inputs INDEX BITS, relays INDEX BITS (four 0/1 for items 1..4),\n"
+        "  mode INDEX MODE, quit. The end of standard input quits too.\n",
+        stdout);
+    std::exit(0);
+}
+
 bool parseBits(const QString& text, std::uint8_t& bits) {
     if (text.size() != 4) return false;
     bits = 0;
@@ -149,6 +172,8 @@ int main(int argc, char** argv) {
             replyToCommands = false;
         } else if (a == QLatin1String("--keep-running")) {
             keepRunning = true;
+        } else if (a == QLatin1String("--help")) {
+            help();
         } else {
             usage(QStringLiteral("unexpected argument '%1'").arg(a));
         }
