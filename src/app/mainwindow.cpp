@@ -1,10 +1,10 @@
 #include "app/mainwindow.h"
 
-#include "app/datafolder.h"
-#include "app/dispatch.h"
+#include "core/datafolder.h"
+#include "core/dispatch.h"
 #include "config/configtab.h"
 #include "dialogs/helpwindow.h"
-#include "dialogs/messages.h"
+#include "core/messages.h"
 #include "eventlog/eventlog.h"
 #include "eventlog/reportwindow.h"
 #include "link/connectpassworddialog.h"

@@ -4,7 +4,7 @@
 // control panel, the configuration tab and every auxiliary window, all created
 // at start-up and alive until the program ends. User-interface thread only.
 
-#include "app/state.h"
+#include "core/state.h"
 #include "link/tone.h"
 
 #include <QWidget>

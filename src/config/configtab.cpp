@@ -1,10 +1,10 @@
 #include "config/configtab.h"
 
-#include "app/dispatch.h"
+#include "core/dispatch.h"
 #include "app/mainwindow.h"
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/helpwindow.h"
-#include "dialogs/messages.h"
+#include "core/messages.h"
 #include "dialogs/timedmessages.h"
 #include "storage/table.h"
 

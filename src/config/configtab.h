@@ -2,7 +2,7 @@
 // The "CONFIGURAR" tab: the location records editor (upper half) and the
 // input/output parameter editor (lower half), entered through the access password.
 
-#include "app/state.h"
+#include "core/state.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "dialogs/accesspassworddialog.h"
 
-#include "app/dispatch.h"
+#include "core/dispatch.h"
 #include "app/mainwindow.h"
 #include "config/configtab.h"
-#include "dialogs/messages.h"
+#include "core/messages.h"
 #include "link/linkcontroller.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "eventlog/reportwindow.h"
 
-#include "app/dispatch.h"
+#include "core/dispatch.h"
 #include "eventlog/deletepassworddialog.h"
 
 #include <QEvent>

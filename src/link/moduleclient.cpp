@@ -110,8 +110,6 @@ addrinfo* resolve(const QString& host, quint16 port, int ms) {
 
 }  // namespace
 
-LinkError::LinkError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-
 ModuleClient::~ModuleClient() { closeSocket(); }
 
 void ModuleClient::connectToModule() {

@@ -6,7 +6,7 @@
 
 #include "link/linkharness.h"
 
-#include "app/dispatch.h"
+#include "core/dispatch.h"
 #include "config/configtab.h"
 #include "eventlog/reportwindow.h"
 #include "storage/table.h"

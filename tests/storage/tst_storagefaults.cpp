@@ -8,7 +8,7 @@
 
 #include "link/linkharness.h"
 
-#include "app/dispatch.h"
+#include "core/dispatch.h"
 #include "config/configtab.h"
 #include "eventlog/eventlog.h"
 #include "storage/table.h"
