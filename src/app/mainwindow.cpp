@@ -1,10 +1,10 @@
 #include "app/mainwindow.h"
 
+#include "config/configtab.h"
 #include "core/datafolder.h"
 #include "core/dispatch.h"
-#include "config/configtab.h"
-#include "dialogs/helpwindow.h"
 #include "core/messages.h"
+#include "dialogs/helpwindow.h"
 #include "eventlog/eventlog.h"
 #include "eventlog/reportwindow.h"
 #include "link/connectpassworddialog.h"
@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -37,6 +38,8 @@ constexpr int kTabHeight = 49;
 constexpr int kBottomMargin = 15;
 constexpr int kMaximiseAbove = 1024;  // a stored width above this starts maximised
 constexpr int kStartHeight = 450;
+constexpr int kConfigWidth = 580;  // the window while the configuration tab is in front
+constexpr int kConfigHeight = 540;
 const QColor kRoyalBlue(0x41, 0x69, 0xE1);
 
 // The quantity selector reports the closing of its list (ComboBox2ClosePopup).
@@ -126,7 +129,7 @@ TQLM_Mobile::TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> 
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     panel_ = new ControlPanel(folder_, TabControl1);
     panel_->setObjectName(QStringLiteral("Controlar"));
-    config_ = new ConfigTab(*this, TabControl1);
+    config_ = new ConfigTab(st_, configWindow(), this, TabControl1);
     config_->setObjectName(QStringLiteral("Configurar"));
     TabControl1->addTab(panel_, QStringLiteral("CONTROLAR"));
     TabControl1->addTab(config_, QStringLiteral("CONFIGURAR"));
@@ -219,6 +222,41 @@ void TQLM_Mobile::buildHeader() {
     Image1->setToolTip(QStringLiteral("Sair"));
     connect(exit, &ClickableLabel::clicked, this, [this] { guarded([this] { Image1Click(); }); });
     h->addWidget(Image1);
+}
+
+ConfigWindow TQLM_Mobile::configWindow() {
+    ConfigWindow w;
+    w.table = [this]() -> Table& { return valores(); };
+    w.size = [this] { return size(); };
+    w.showForEditing = [this] {
+        if (const int tab = TabControl1->indexOf(config_); tab >= 0) TabControl1->setCurrentIndex(tab);
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+        setSizeCentered(kConfigWidth, kConfigHeight, -20);
+    };
+    w.lockQuantity = [this] {
+        // Disabling a combo box closes its list, which the quantity selector would
+        // take for the operator closing it and lay the panel out again.
+        const QSignalBlocker quiet(ComboBox2);
+        ComboBox2->setEnabled(false);
+    };
+    w.endProgram = [this] { TimerFechar->start(1000); };
+    w.showHelp = [this] { help_->showHelp(); };
+    w.disconnectAll = [this] {
+        // Without a link (the tables could not be opened) nothing is connected.
+        if (!link_) return false;
+        bool any = false;
+        for (int p = 1; p <= kPositions; ++p) {
+            if (!link_->isConnected(p)) continue;
+            any = true;
+            link_->closeSequence(p);
+        }
+        return any;
+    };
+    w.backToControl = [this] {
+        setSizeCentered(st_.Largura_form, st_.Altura_form, +10);
+        slideBackToControlar();
+    };
+    return w;
 }
 
 Table& TQLM_Mobile::valores() {

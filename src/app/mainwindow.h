@@ -4,6 +4,7 @@
 // control panel, the configuration tab and every auxiliary window, all created
 // at start-up and alive until the program ends. User-interface thread only.
 
+#include "config/configtab.h"
 #include "core/state.h"
 #include "link/tone.h"
 
@@ -92,6 +93,7 @@ protected:
 
 private:
     void buildHeader();
+    ConfigWindow configWindow();  // what the configuration tab may ask of this window
     void showSteps();
     void openTables();
 
