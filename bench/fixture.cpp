@@ -1,6 +1,6 @@
 #include "benches.h"
 
-#include "app/state.h"
+#include "core/state.h"
 
 namespace r2t6::bench {
 

@@ -1,6 +1,6 @@
 #include "app/guardedapp.h"
 
-#include "app/dispatch.h"
+#include "core/dispatch.h"
 
 namespace r2t6 {
 

@@ -1,6 +1,6 @@
 // Painel R2T6: launch. No command-line options; the data folder is fixed.
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 #include "app/guardedapp.h"
 #include "app/mainwindow.h"
 #include "app/splash.h"

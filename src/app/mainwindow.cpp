@@ -1,11 +1,11 @@
 #include "app/mainwindow.h"
 
-#include "app/datafolder.h"
-#include "app/dispatch.h"
 #include "config/configtab.h"
+#include "core/datafolder.h"
+#include "core/dispatch.h"
+#include "core/messages.h"
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/helpwindow.h"
-#include "dialogs/messages.h"
 #include "eventlog/eventlog.h"
 #include "eventlog/reportwindow.h"
 #include "link/connectpassworddialog.h"
@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -38,6 +39,8 @@ constexpr int kTabHeight = 49;
 constexpr int kBottomMargin = 15;
 constexpr int kMaximiseAbove = 1024;  // a stored width above this starts maximised
 constexpr int kStartHeight = 450;
+constexpr int kConfigWidth = 580;  // the window while the configuration tab is in front
+constexpr int kConfigHeight = 540;
 constexpr int kDesignWidth = 1451;
 constexpr int kDesignHeight = 863;
 const QColor kRoyalBlue(0x41, 0x69, 0xE1);
@@ -109,7 +112,7 @@ TQLM_Mobile::TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> 
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     panel_ = new ControlPanel(folder_, TabControl1);
     panel_->setObjectName(QStringLiteral("Controlar"));
-    config_ = new ConfigTab(*this, TabControl1);
+    config_ = new ConfigTab(st_, configWindow(), this, TabControl1);
     config_->setObjectName(QStringLiteral("Configurar"));
     TabControl1->addTab(panel_, QStringLiteral("CONTROLAR"));
     TabControl1->addTab(config_, QStringLiteral("CONFIGURAR"));
@@ -207,6 +210,32 @@ void TQLM_Mobile::buildHeader() {
     Image1->setToolTip(QStringLiteral("Sair"));
     connect(exit, &ClickableLabel::clicked, this, [this] { guarded([this] { Image1Click(); }); });
     h->addWidget(Image1);
+}
+
+ConfigWindow TQLM_Mobile::configWindow() {
+    ConfigWindow w;
+    w.table = [this]() -> Table& { return valores(); };
+    w.databaseFile = databasePath(folder_);
+    w.size = [this] { return size(); };
+    w.showForEditing = [this] {
+        if (const int tab = TabControl1->indexOf(config_); tab >= 0) TabControl1->setCurrentIndex(tab);
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+        setSizeCentered(kConfigWidth, kConfigHeight, -20);
+    };
+    w.lockQuantity = [this] {
+        // Disabling a combo box closes its list, which the quantity selector would
+        // take for the operator closing it and lay the panel out again.
+        const QSignalBlocker quiet(ComboBox2);
+        ComboBox2->setEnabled(false);
+    };
+    w.endProgram = [this] { TimerFechar->start(1000); };
+    w.showHelp = [this] { help_->showHelp(); };
+    w.disconnectAll = [this] { return disconnectAllModules(); };
+    w.backToControl = [this] {
+        setSizeCentered(st_.Largura_form, st_.Altura_form, +10);
+        slideBackToControlar();
+    };
+    return w;
 }
 
 Table& TQLM_Mobile::valores() {

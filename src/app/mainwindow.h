@@ -4,7 +4,8 @@
 // control panel, the configuration tab and every auxiliary window, all created
 // at start-up and alive until the program ends. User-interface thread only.
 
-#include "app/state.h"
+#include "config/configtab.h"
+#include "core/state.h"
 #include "link/tone.h"
 
 #include <QWidget>
@@ -95,6 +96,7 @@ protected:
 
 private:
     void buildHeader();
+    ConfigWindow configWindow();  // what the configuration tab may ask of this window
     void showSteps();
     void openTables();
     void placeAtDesignSize();  // 1451 × 863, centred on the screen

@@ -1,9 +1,7 @@
 #include "dialogs/accesspassworddialog.h"
 
-#include "app/dispatch.h"
-#include "app/mainwindow.h"
-#include "config/configtab.h"
-#include "dialogs/messages.h"
+#include "core/dispatch.h"
+#include "core/messages.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,9 +16,11 @@ constexpr int kClientHeight = 184;
 constexpr int kMaxPasswordLength = 12;
 }  // namespace
 
-AccessPasswordDialog::AccessPasswordDialog(TQLM_Mobile& main, QWidget* parent)
+AccessPasswordDialog::AccessPasswordDialog(PainelState& st, Actions actions, QWidget* parent)
     // No border icons at all: the dialog ends only through its two buttons (or Enter).
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_(main) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      st_(st),
+      actions_(std::move(actions)) {
     setObjectName(QStringLiteral("DigitarSenha"));
     setWindowTitle(QStringLiteral("SENHA"));
     setModal(true);
@@ -86,8 +86,7 @@ void AccessPasswordDialog::reject() {
 
 void AccessPasswordDialog::confirm(ConfirmedBy how) {
     if (!isVisible()) return;
-    PainelState& st = main_.state();
-    if (Edit1->text() != st.SenhaSoftware) {  // exact, letter case significant
+    if (Edit1->text() != st_.SenhaSoftware) {  // exact, letter case significant
         const QString wrong = QStringLiteral("Senha INCORRETA !");
         if (how == ConfirmedBy::OkButton)
             PlainMsg(wrong);
@@ -97,16 +96,14 @@ void AccessPasswordDialog::confirm(ConfirmedBy how) {
         return;
     }
     // Configuration changes the records the link reads: no module stays connected.
-    if (main_.disconnectAllModules()) ShowMsg(QStringLiteral("Todos os módulos foram desconectados! "));
-    main_.configTab().applyEntryState();
+    if (actions_.disconnectAll()) ShowMsg(QStringLiteral("Todos os módulos foram desconectados! "));
+    actions_.granted();
     done(QDialog::Accepted);
 }
 
 void AccessPasswordDialog::leave() {
-    PainelState& st = main_.state();
-    main_.setSizeCentered(st.Largura_form, st.Altura_form, +10);
-    st.Em_configurar = false;
-    main_.slideBackToControlar();
+    st_.Em_configurar = false;
+    actions_.refused();
     done(QDialog::Rejected);
 }
 

@@ -2,7 +2,10 @@
 // DigitarSenha: the access password dialog that guards the configuration tab.
 // Only "Ok"/Enter confirms; any other way of closing it is "Sair".
 
+#include "core/state.h"
+
 #include <QDialog>
+#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -10,12 +13,17 @@ class QLabel;
 
 namespace r2t6 {
 
-class TQLM_Mobile;
-
 class AccessPasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AccessPasswordDialog(TQLM_Mobile& main, QWidget* parent = nullptr);
+    // What the dialog does on an answer; it needs nothing else of the program.
+    struct Actions {
+        std::function<bool()> disconnectAll;  // every connected module; whether there was one
+        std::function<void()> granted;        // the configuration tab's entry state
+        std::function<void()> refused;        // the stored size restored, "CONTROLAR" slid in
+    };
+
+    AccessPasswordDialog(PainelState& st, Actions actions, QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;        // "Senha de acesso:"
     QLineEdit* Edit1 = nullptr;      // masked, at most 12 characters
@@ -38,7 +46,8 @@ private:
     void confirm(ConfirmedBy how);
     void leave();
 
-    TQLM_Mobile& main_;
+    PainelState& st_;
+    Actions actions_;
 };
 
 }  // namespace r2t6

@@ -1,7 +1,7 @@
 #pragma once
 // The window system's message boxes behind ShowMsg and friends.
 
-#include "dialogs/messages.h"
+#include "core/messages.h"
 
 namespace r2t6 {
 

@@ -1,7 +1,7 @@
 #include "dialogs/timedmessages.h"
 
-#include "app/dispatch.h"
-#include "dialogs/messages.h"
+#include "core/dispatch.h"
+#include "core/messages.h"
 
 #include <QLabel>
 #include <QTimer>

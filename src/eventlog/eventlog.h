@@ -3,7 +3,7 @@
 // Reads its registers from the panel state, as the callers set them just before.
 // User-interface thread only.
 
-#include "app/state.h"
+#include "core/state.h"
 
 #include <QStringList>
 #include <functional>

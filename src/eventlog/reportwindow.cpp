@@ -1,7 +1,8 @@
 #include "eventlog/reportwindow.h"
 
-#include "app/dispatch.h"
+#include "core/dispatch.h"
 #include "eventlog/deletepassworddialog.h"
+#include "storage/table.h"
 
 #include <QEvent>
 #include <QGuiApplication>

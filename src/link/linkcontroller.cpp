@@ -1,11 +1,11 @@
 #include "link/linkcontroller.h"
 
-#include "app/dispatch.h"
-#include "dialogs/messages.h"
+#include "core/dispatch.h"
+#include "core/messages.h"
 #include "eventlog/eventlog.h"
 #include "link/replyreader.h"
 #include "link/tone.h"
-#include "panel/panelview.h"
+#include "link/panelview.h"
 #include "storage/table.h"
 
 #include <exception>

@@ -5,7 +5,7 @@
 // position argument of these functions (see app/state.h for the name table).
 // User-interface thread only: connects, waits and reads block it by design.
 
-#include "app/state.h"
+#include "core/state.h"
 #include "link/frames.h"
 #include "link/moduleclient.h"
 

@@ -39,8 +39,6 @@ int remaining(const QElapsedTimer& t, int budgetMs) { return std::max(0, budgetM
 
 }  // namespace
 
-LinkError::LinkError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-
 ModuleClient::~ModuleClient() { closeSocket(); }
 
 void ModuleClient::connectToModule() {

@@ -6,6 +6,7 @@
 // Every blocking call and its time-out lives here.
 // Thread contract: user-interface thread only; not safe to share between threads.
 
+#include "core/errors.h"
 #include "link/tcpsocket.h"
 
 #include <QByteArray>
@@ -17,13 +18,9 @@
 namespace r2t6 {
 
 // A failed operation on the connection; text() says what the platform reported.
-class LinkError : public std::runtime_error {
+class LinkError : public Error {
 public:
-    explicit LinkError(const QString& text);
-    const QString& text() const { return text_; }
-
-private:
-    QString text_;
+    using Error::Error;
 };
 
 class ModuleClient {

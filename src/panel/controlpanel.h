@@ -2,8 +2,8 @@
 // The "CONTROLAR" tab: two list boxes of cells, nine per position
 // (connection cell, four input cells, four output cells), and their fills.
 
-#include "app/state.h"
-#include "panel/panelview.h"
+#include "core/state.h"
+#include "link/panelview.h"
 
 #include <QPixmap>
 #include <QRect>

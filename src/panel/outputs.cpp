@@ -1,10 +1,10 @@
 #include "panel/outputs.h"
 
-#include "dialogs/messages.h"
+#include "core/messages.h"
 #include "eventlog/eventlog.h"
 #include "link/frames.h"
 #include "link/linkcontroller.h"
-#include "panel/panelview.h"
+#include "link/panelview.h"
 
 namespace r2t6 {
 

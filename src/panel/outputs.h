@@ -3,7 +3,7 @@
 // one handler, parameterised by position and output, plus the few per-position
 // differences in kOutputQuirks.
 
-#include "app/state.h"
+#include "core/state.h"
 
 namespace r2t6 {
 

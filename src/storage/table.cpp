@@ -82,8 +82,6 @@ struct ResetGuard {
 };
 }  // namespace
 
-StorageError::StorageError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-
 void StmtReleaser::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 
 Database::Database(const QString& path) : path_(path) {

@@ -6,6 +6,8 @@
 // names that the file itself declares ever appear in statement text.
 // All member functions are to be called from the user-interface thread only.
 
+#include "core/errors.h"
+
 #include <QString>
 #include <QVariant>
 #include <map>
@@ -19,13 +21,9 @@ struct sqlite3_stmt;
 namespace r2t6 {
 
 // A failed table operation; text() is what the operator is shown.
-class StorageError : public std::runtime_error {
+class StorageError : public Error {
 public:
-    explicit StorageError(const QString& text);
-    const QString& text() const { return text_; }
-
-private:
-    QString text_;
+    using Error::Error;
 };
 
 // One connection to the database file. Never creates the file.

@@ -5,6 +5,8 @@
 
 #include "app/mainwindow.h"
 #include "config/configtab.h"
+#include "config/ioeditor.h"
+#include "config/locationeditor.h"
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/helpwindow.h"
 #include "dialogs/messagebox.h"
@@ -270,7 +272,7 @@ private slots:
         } else {
             QCOMPARE(w->TabControl1->currentIndex(), 1);
             QVERIFY(w->state().Em_configurar);
-            QVERIFY(w->configTab().ImgNovo->isEnabled());
+            QVERIFY(w->configTab().locations().ImgNovo->isEnabled());
             QCOMPARE(w->size(), QSize(580, 540));
             QVERIFY(!w->ComboBox2->isEnabled());
         }
@@ -330,7 +332,7 @@ private slots:
         w->reportWindow().hide();
 
         QVERIFY(enterConfiguration(*w));
-        QWidget* editor = w->configTab().ComboBoxLocal;
+        QWidget* editor = w->configTab().locations().ComboBoxLocal;
         for (auto key : {Qt::Key_F2, Qt::Key_F4, Qt::Key_F5}) QTest::keyClick(editor, key);
         QVERIFY(!w->reportWindow().isVisible());
         QVERIFY(!w->isMaximized());
@@ -585,13 +587,14 @@ private slots:
         QVERIFY(enterConfiguration(*w, QString::fromLatin1("")));
         ConfigTab& c = w->configTab();
         // The editors refuse with the storage message instead of touching tables.
-        click(c.ComboBoxLocal);
-        if (c.ComboBoxLocal->view()->isVisible()) QTest::keyClick(c.ComboBoxLocal->view(), Qt::Key_Escape);
-        click(c.ImgNovo);
-        QTest::keyClicks(c.EditLocal, QStringLiteral("Sala"));
-        click(c.ButtonConfirma);
-        click(c.ImgDelete);
-        click(c.ImgGrava);
+        click(c.locations().ComboBoxLocal);
+        if (c.locations().ComboBoxLocal->view()->isVisible())
+            QTest::keyClick(c.locations().ComboBoxLocal->view(), Qt::Key_Escape);
+        click(c.locations().ImgNovo);
+        QTest::keyClicks(c.locations().EditLocal, QStringLiteral("Sala"));
+        click(c.locations().ButtonConfirma);
+        click(c.locations().ImgDelete);
+        click(c.io().ImgGrava);
         QVERIFY(!recorder.entries.empty());
         for (const auto& e : recorder.entries)
             if (e.kind == MessageKind::Error) QVERIFY2(e.text.contains(databasePath(folder)), qPrintable(e.text));

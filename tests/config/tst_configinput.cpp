@@ -4,10 +4,12 @@
 // the real message boxes answered with a key. Checked by what the window shows
 // and what the database file holds.
 
-#include "app/datafolder.h"
 #include "app/mainwindow.h"
-#include "app/state.h"
 #include "config/configtab.h"
+#include "config/ioeditor.h"
+#include "config/locationeditor.h"
+#include "core/datafolder.h"
+#include "core/state.h"
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/timedmessages.h"
@@ -172,14 +174,15 @@ struct Operator {
 
     // INSERIR NOVO, the fields typed and the position chosen; not yet saved.
     bool prepare(const QString& local, const QString& pos, const QString& ns = QStringLiteral("12345")) {
-        return click(c().ImgNovo) && type(c().EditLocal, local) && choose(c().ComboBoxPosicao, pos) &&
-               type(c().Edit2, QStringLiteral("127.0.0.1")) && type(c().Edit6, QStringLiteral("5000")) &&
-               type(c().Edit3, ns);
+        return click(c().locations().ImgNovo) && type(c().locations().EditLocal, local) &&
+               choose(c().locations().ComboBoxPosicao, pos) &&
+               type(c().locations().Edit2, QStringLiteral("127.0.0.1")) &&
+               type(c().locations().Edit6, QStringLiteral("5000")) && type(c().locations().Edit3, ns);
     }
     // Whether the item editor shows the values of `item` with GRAVAR VALOR available.
     bool itemShown() const {
         ConfigTab& t = w->configTab();
-        return t.Edit4->isVisible() && t.ChkPulsoNF->isVisible() && t.ImgGrava->isEnabled();
+        return t.io().Edit4->isVisible() && t.io().ChkPulsoNF->isVisible() && t.io().ImgGrava->isEnabled();
     }
 
     test::DataFolder folder;
@@ -203,43 +206,43 @@ private slots:
         QVERIFY(op.enter());
         ConfigTab& c = op.c();
         QVERIFY(op.prepare(QStringLiteral("Sala"), QStringLiteral("03")));
-        QCOMPARE(c.ButtonConfirma->text(), QStringLiteral("Inserir"));
-        QVERIFY(click(c.ButtonConfirma));
+        QCOMPARE(c.locations().ButtonConfirma->text(), QStringLiteral("Inserir"));
+        QVERIFY(click(c.locations().ButtonConfirma));
         QTRY_COMPARE(op.boxes.texts, QStringList{kInserted});
         QCOMPARE(op.rows().size(), 3);
         QCOMPARE(op.rows().last().value(QStringLiteral("Local")).toString(), QStringLiteral("Sala"));
         QCOMPARE(op.rows().last().value(QStringLiteral("Posicao_tela")).toString(), QStringLiteral("03"));
-        QVERIFY(!c.ButtonConfirma->isEnabled());
-        QVERIFY(!c.EditLocal->isEnabled());
-        QVERIFY(c.ComboBox1->isEnabled());
-        QCOMPARE(c.EditLocal->text(), QStringLiteral("Sala"));  // the fields keep their texts
+        QVERIFY(!c.locations().ButtonConfirma->isEnabled());
+        QVERIFY(!c.locations().EditLocal->isEnabled());
+        QVERIFY(c.io().ComboBox1->isEnabled());
+        QCOMPARE(c.locations().EditLocal->text(), QStringLiteral("Sala"));  // the fields keep their texts
 
         // The box hands the keyboard back to the panel, as it was before the box.
         QTRY_VERIFY(op.w->isActiveWindow());
         // As the box says: click the field below and choose an item.
-        QVERIFY(choose(c.ComboBox1, QStringLiteral("ENTRADA 2")));
-        QCOMPARE(c.ComboBox1->currentText(), QStringLiteral("ENTRADA 2"));
+        QVERIFY(choose(c.io().ComboBox1, QStringLiteral("ENTRADA 2")));
+        QCOMPARE(c.io().ComboBox1->currentText(), QStringLiteral("ENTRADA 2"));
         QVERIFY(op.itemShown());
-        QCOMPARE(c.ChkPulsoNF->text(), QStringLiteral("NaNf"));
-        QVERIFY(c.ChkSom->isVisible());
-        QVERIFY(!c.Edit5->isVisible());
-        QVERIFY(type(c.Edit4, QStringLiteral("porta")));
-        QVERIFY(click(c.ChkSom));
-        QVERIFY(click(c.ImgGrava));
+        QCOMPARE(c.io().ChkPulsoNF->text(), QStringLiteral("NaNf"));
+        QVERIFY(c.io().ChkSom->isVisible());
+        QVERIFY(!c.io().Edit5->isVisible());
+        QVERIFY(type(c.io().Edit4, QStringLiteral("porta")));
+        QVERIFY(click(c.io().ChkSom));
+        QVERIFY(click(c.io().ImgGrava));
         QVariantMap row = op.rows().last();
         QCOMPARE(row.value(QStringLiteral("E2n")).toString(), QStringLiteral("PORTA"));
         QCOMPARE(row.value(QStringLiteral("E2som")).toLongLong(), 1);
         QCOMPARE(row.value(QStringLiteral("E2nf")).toLongLong(), 0);
-        QCOMPARE(c.ComboBox1->currentIndex(), 0);
-        QVERIFY(c.ComboBox1->hasFocus());
+        QCOMPARE(c.io().ComboBox1->currentIndex(), 0);
+        QVERIFY(c.io().ComboBox1->hasFocus());
 
         // The next item straight away, from the focused selector.
-        QVERIFY(choose(c.ComboBox1, QStringLiteral("SAÍDA 3")));
+        QVERIFY(choose(c.io().ComboBox1, QStringLiteral("SAÍDA 3")));
         QVERIFY(op.itemShown());
-        QCOMPARE(c.Edit5->text(), QStringLiteral("0,1"));
-        QVERIFY(click(c.ChkPulsoNF));
-        QVERIFY(type(c.Edit5, QStringLiteral("2,5")));
-        QVERIFY(click(c.ImgGrava));
+        QCOMPARE(c.io().Edit5->text(), QStringLiteral("0,1"));
+        QVERIFY(click(c.io().ChkPulsoNF));
+        QVERIFY(type(c.io().Edit5, QStringLiteral("2,5")));
+        QVERIFY(click(c.io().ImgGrava));
         row = op.rows().last();
         QCOMPARE(row.value(QStringLiteral("BT3p")).toLongLong(), 1);
         QCOMPARE(row.value(QStringLiteral("BT3t")).toLongLong(), 25);
@@ -255,25 +258,25 @@ private slots:
         Operator op({rec(QStringLiteral("Outro"), QStringLiteral("02")), sala});
         QVERIFY(op.enter());
         ConfigTab& c = op.c();
-        QVERIFY(choose(c.ComboBoxLocal, QStringLiteral("Sala")));
-        QCOMPARE(c.EditLocal->text(), QStringLiteral("Sala"));
-        QCOMPARE(c.ComboBoxPosicao->currentText(), QStringLiteral("03"));
-        QCOMPARE(c.ButtonConfirma->text(), QStringLiteral("Gravar"));
-        QVERIFY(c.EditLocal->isEnabled());
-        QVERIFY(type(c.EditLocal, QStringLiteral("Cozinha")));
-        QVERIFY(choose(c.ComboBoxPosicao, QStringLiteral("05")));
-        QVERIFY(click(c.ButtonConfirma));
+        QVERIFY(choose(c.locations().ComboBoxLocal, QStringLiteral("Sala")));
+        QCOMPARE(c.locations().EditLocal->text(), QStringLiteral("Sala"));
+        QCOMPARE(c.locations().ComboBoxPosicao->currentText(), QStringLiteral("03"));
+        QCOMPARE(c.locations().ButtonConfirma->text(), QStringLiteral("Gravar"));
+        QVERIFY(c.locations().EditLocal->isEnabled());
+        QVERIFY(type(c.locations().EditLocal, QStringLiteral("Cozinha")));
+        QVERIFY(choose(c.locations().ComboBoxPosicao, QStringLiteral("05")));
+        QVERIFY(click(c.locations().ButtonConfirma));
         QTRY_COMPARE(op.boxes.texts, QStringList{kUpdated});
         QCOMPARE(op.rows().size(), 3);
         QCOMPARE(op.rows()[2].value(QStringLiteral("Local")).toString(), QStringLiteral("Cozinha"));
         QCOMPARE(op.rows()[2].value(QStringLiteral("Posicao_tela")).toString(), QStringLiteral("05"));
         QCOMPARE(op.rows()[1].value(QStringLiteral("Local")).toString(), QStringLiteral("Outro"));
 
-        QVERIFY(choose(c.ComboBox1, QStringLiteral("ENTRADA 1")));
+        QVERIFY(choose(c.io().ComboBox1, QStringLiteral("ENTRADA 1")));
         QVERIFY(op.itemShown());
-        QCOMPARE(c.Edit4->text(), QStringLiteral("PORTA"));
-        QVERIFY(type(c.Edit4, QStringLiteral("portao")));
-        QVERIFY(click(c.ImgGrava));
+        QCOMPARE(c.io().Edit4->text(), QStringLiteral("PORTA"));
+        QVERIFY(type(c.io().Edit4, QStringLiteral("portao")));
+        QVERIFY(click(c.io().ImgGrava));
         QCOMPARE(op.rows()[2].value(QStringLiteral("E1n")).toString(), QStringLiteral("PORTAO"));
     }
 
@@ -293,17 +296,17 @@ private slots:
         QVERIFY(op.enter());
         ConfigTab& c = op.c();
         const QList<QVariantMap> before = op.rows();
-        QVERIFY(click(c.ImgNovo));
-        QVERIFY(type(c.EditLocal, QStringLiteral("Sala")));
-        if (!position.isEmpty()) QVERIFY(choose(c.ComboBoxPosicao, position));
-        QVERIFY(type(c.Edit2, QStringLiteral("127.0.0.1")));
-        QVERIFY(type(c.Edit6, QStringLiteral("5000")));
-        QVERIFY(type(c.Edit3, serial));
-        QVERIFY(click(c.ButtonConfirma));
+        QVERIFY(click(c.locations().ImgNovo));
+        QVERIFY(type(c.locations().EditLocal, QStringLiteral("Sala")));
+        if (!position.isEmpty()) QVERIFY(choose(c.locations().ComboBoxPosicao, position));
+        QVERIFY(type(c.locations().Edit2, QStringLiteral("127.0.0.1")));
+        QVERIFY(type(c.locations().Edit6, QStringLiteral("5000")));
+        QVERIFY(type(c.locations().Edit3, serial));
+        QVERIFY(click(c.locations().ButtonConfirma));
         QTRY_COMPARE(op.boxes.texts, QStringList{box});
         QCOMPARE(op.rows(), before);
-        QVERIFY(c.ButtonConfirma->isEnabled());
-        QVERIFY(!c.ComboBox1->isEnabled());
+        QVERIFY(c.locations().ButtonConfirma->isEnabled());
+        QVERIFY(!c.io().ComboBox1->isEnabled());
     }
 
     // A position held by another record is refused in the timed label.
@@ -311,11 +314,11 @@ private slots:
         Operator op({rec(QStringLiteral("Outro"), QStringLiteral("02"))});
         QVERIFY(op.enter());
         ConfigTab& c = op.c();
-        QVERIFY(click(c.ImgNovo));
-        QVERIFY(choose(c.ComboBoxPosicao, QStringLiteral("04")));
-        QVERIFY(choose(c.ComboBoxPosicao, QStringLiteral("02")));
-        QCOMPARE(c.LabelMsg->text(), QStringLiteral("Já existe outro módulo colocado na posição 02 !"));
-        QCOMPARE(c.ComboBoxPosicao->currentText(), QStringLiteral("04"));
+        QVERIFY(click(c.locations().ImgNovo));
+        QVERIFY(choose(c.locations().ComboBoxPosicao, QStringLiteral("04")));
+        QVERIFY(choose(c.locations().ComboBoxPosicao, QStringLiteral("02")));
+        QCOMPARE(c.locations().LabelMsg->text(), QStringLiteral("Já existe outro módulo colocado na posição 02 !"));
+        QCOMPARE(c.locations().ComboBoxPosicao->currentText(), QStringLiteral("04"));
         QVERIFY(op.boxes.texts.isEmpty());
     }
 
@@ -326,15 +329,15 @@ private slots:
         QVERIFY(op.enter());
         ConfigTab& c = op.c();
         const QList<QVariantMap> before = op.rows();
-        QVERIFY(click(c.ImgDelete));  // nothing chosen
+        QVERIFY(click(c.locations().ImgDelete));  // nothing chosen
         QCOMPARE(op.rows(), before);
-        QVERIFY(choose(c.ComboBoxLocal, QStringLiteral("Sala")));
-        QVERIFY(click(c.ImgDelete));
+        QVERIFY(choose(c.locations().ComboBoxLocal, QStringLiteral("Sala")));
+        QVERIFY(click(c.locations().ImgDelete));
         QCOMPARE(op.rows().size(), 2);
         QCOMPARE(op.rows()[1].value(QStringLiteral("Local")).toString(), QStringLiteral("Outro"));
-        QCOMPARE(c.ComboBoxLocal->currentIndex(), 0);
-        QCOMPARE(c.ComboBoxLocal->count(), 2);
-        QVERIFY(!c.ComboBox1->isVisible());
+        QCOMPARE(c.locations().ComboBoxLocal->currentIndex(), 0);
+        QCOMPARE(c.locations().ComboBoxLocal->count(), 2);
+        QVERIFY(!c.io().ComboBox1->isVisible());
         QVERIFY(op.boxes.texts.isEmpty());
     }
 
@@ -347,31 +350,31 @@ private slots:
         QVERIFY(op.enter());
         ConfigTab& c = op.c();
         const QList<QVariantMap> before = op.rows();
-        QVERIFY(!c.ComboBox1->isEnabled());
-        QVERIFY(click(c.ComboBox1));
+        QVERIFY(!c.io().ComboBox1->isEnabled());
+        QVERIFY(click(c.io().ComboBox1));
         QTest::qWait(50);
-        QVERIFY(!c.ComboBox1->view()->isVisible());
-        QVERIFY(!c.ImgGrava->isEnabled());
+        QVERIFY(!c.io().ComboBox1->view()->isVisible());
+        QVERIFY(!c.io().ImgGrava->isEnabled());
 
-        QVERIFY(choose(c.ComboBoxLocal, QStringLiteral("Sala")));
-        QVERIFY(c.ComboBox1->isEnabled());
-        QVERIFY(choose(c.ComboBoxLocal, QString()));  // the blank item edits nothing
-        QVERIFY(!c.ComboBox1->isEnabled());
+        QVERIFY(choose(c.locations().ComboBoxLocal, QStringLiteral("Sala")));
+        QVERIFY(c.io().ComboBox1->isEnabled());
+        QVERIFY(choose(c.locations().ComboBoxLocal, QString()));  // the blank item edits nothing
+        QVERIFY(!c.io().ComboBox1->isEnabled());
 
-        QVERIFY(choose(c.ComboBoxLocal, QStringLiteral("Sala")));
-        QVERIFY(type(c.Edit3, QStringLiteral("12")));
-        QVERIFY(click(c.ButtonConfirma));
+        QVERIFY(choose(c.locations().ComboBoxLocal, QStringLiteral("Sala")));
+        QVERIFY(type(c.locations().Edit3, QStringLiteral("12")));
+        QVERIFY(click(c.locations().ButtonConfirma));
         QTRY_COMPARE(op.boxes.texts, QStringList{kSerial});
-        QTRY_VERIFY(c.Edit3->hasFocus());
+        QTRY_VERIFY(c.locations().Edit3->hasFocus());
         QCOMPARE(op.rows(), before);
 
-        QVERIFY(choose(c.ComboBoxLocal, QStringLiteral("Sala")));
-        QVERIFY(choose(c.ComboBox1, QStringLiteral("SAÍDA 2")));
-        QVERIFY(click(c.Edit5));
-        QVERIFY(!c.ImgNovo->isEnabled());
-        QVERIFY(click(c.ImgNovo));  // disabled: nothing is prepared
-        QCOMPARE(c.ButtonConfirma->text(), QStringLiteral("Gravar"));
-        QCOMPARE(c.EditLocal->text(), QStringLiteral("Sala"));
+        QVERIFY(choose(c.locations().ComboBoxLocal, QStringLiteral("Sala")));
+        QVERIFY(choose(c.io().ComboBox1, QStringLiteral("SAÍDA 2")));
+        QVERIFY(click(c.io().Edit5));
+        QVERIFY(!c.locations().ImgNovo->isEnabled());
+        QVERIFY(click(c.locations().ImgNovo));  // disabled: nothing is prepared
+        QCOMPARE(c.locations().ButtonConfirma->text(), QStringLiteral("Gravar"));
+        QCOMPARE(c.locations().EditLocal->text(), QStringLiteral("Sala"));
         QCOMPARE(op.rows(), before);
         QCOMPARE(op.boxes.texts.size(), 1);
     }
@@ -381,14 +384,14 @@ private slots:
         Operator op({rec(QStringLiteral("Sala"), QStringLiteral("03"))});
         QVERIFY(op.enter());
         ConfigTab& c = op.c();
-        QVERIFY(choose(c.ComboBoxLocal, QStringLiteral("Sala")));
-        QVERIFY(choose(c.ComboBox1, QStringLiteral("SAÍDA 1")));
-        QVERIFY(type(c.Edit4, QStringLiteral("luz")));
-        QVERIFY(click(c.ImgGrava));
+        QVERIFY(choose(c.locations().ComboBoxLocal, QStringLiteral("Sala")));
+        QVERIFY(choose(c.io().ComboBox1, QStringLiteral("SAÍDA 1")));
+        QVERIFY(type(c.io().Edit4, QStringLiteral("luz")));
+        QVERIFY(click(c.io().ImgGrava));
         QCOMPARE(op.rows()[1].value(QStringLiteral("BT1n")).toString(), QStringLiteral("LUZ"));
         const QList<QVariantMap> stored = op.rows();
-        QVERIFY(type(c.Edit4, QStringLiteral("outra")));  // the selector is blank again
-        QVERIFY(click(c.ImgGrava));
+        QVERIFY(type(c.io().Edit4, QStringLiteral("outra")));  // the selector is blank again
+        QVERIFY(click(c.io().ImgGrava));
         QCOMPARE(op.rows(), stored);
     }
 
@@ -399,11 +402,11 @@ private slots:
         QTRY_COMPARE(op.boxes.texts.size(), 1);  // start-up says the row is missing
         QVERIFY(op.enter(QString()));
         QVERIFY(op.prepare(QStringLiteral("Sala"), QStringLiteral("03")));
-        QVERIFY(click(op.c().ButtonConfirma));
+        QVERIFY(click(op.c().locations().ButtonConfirma));
         QTRY_COMPARE(op.boxes.texts.size(), 2);
         QCOMPARE(op.boxes.texts[1], kNoSettings.arg(databasePath(op.folder.path())));
         QVERIFY(op.rows().isEmpty());
-        QVERIFY(!op.c().ComboBox1->isEnabled());
+        QVERIFY(!op.c().io().ComboBox1->isEnabled());
     }
 
     // After the list is refreshed, choosing the location that was loaded
@@ -413,15 +416,15 @@ private slots:
             {rec(QStringLiteral("Outro"), QStringLiteral("02")), rec(QStringLiteral("Sala"), QStringLiteral("03"))});
         QVERIFY(op.enter());
         ConfigTab& c = op.c();
-        QVERIFY(choose(c.ComboBoxLocal, QStringLiteral("Sala")));
-        QVERIFY(type(c.EditLocal, QStringLiteral("Rascunho")));
-        QVERIFY(choose(c.ComboBox1, QStringLiteral("ENTRADA 1")));  // disables the record fields
-        QVERIFY(!c.EditLocal->isEnabled());
-        QVERIFY(choose(c.ComboBoxLocal, QStringLiteral("Sala")));
-        QCOMPARE(c.EditLocal->text(), QStringLiteral("Sala"));
-        QVERIFY(c.EditLocal->isEnabled());
-        QVERIFY(c.ButtonConfirma->isEnabled());
-        QCOMPARE(c.ComboBox1->currentIndex(), 0);
+        QVERIFY(choose(c.locations().ComboBoxLocal, QStringLiteral("Sala")));
+        QVERIFY(type(c.locations().EditLocal, QStringLiteral("Rascunho")));
+        QVERIFY(choose(c.io().ComboBox1, QStringLiteral("ENTRADA 1")));  // disables the record fields
+        QVERIFY(!c.locations().EditLocal->isEnabled());
+        QVERIFY(choose(c.locations().ComboBoxLocal, QStringLiteral("Sala")));
+        QCOMPARE(c.locations().EditLocal->text(), QStringLiteral("Sala"));
+        QVERIFY(c.locations().EditLocal->isEnabled());
+        QVERIFY(c.locations().ButtonConfirma->isEnabled());
+        QCOMPARE(c.io().ComboBox1->currentIndex(), 0);
         QVERIFY(op.boxes.texts.isEmpty());
     }
 };

@@ -4,6 +4,8 @@
 
 #include "app/mainwindow.h"
 #include "config/configtab.h"
+#include "config/ioeditor.h"
+#include "config/locationeditor.h"
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/timedmessages.h"
 #include "link/linkcontroller.h"
@@ -78,29 +80,29 @@ struct Editor {
 
     // What the operator does: press on the list (it refreshes), then pick an entry.
     void chooseLocation(int index) {
-        c().ComboBoxLocalMouseDown();
-        c().ComboBoxLocal->setCurrentIndex(index);
+        c().locations().ComboBoxLocalMouseDown();
+        c().locations().ComboBoxLocal->setCurrentIndex(index);
     }
     void chooseLocation(const QString& local) {
-        c().ComboBoxLocalMouseDown();
-        c().ComboBoxLocal->setCurrentIndex(c().ComboBoxLocal->findText(local));
+        c().locations().ComboBoxLocalMouseDown();
+        c().locations().ComboBoxLocal->setCurrentIndex(c().locations().ComboBoxLocal->findText(local));
     }
     void choosePosition(int index, bool mouse = true) {
-        if (mouse) c().ComboBoxPosicaoMouseDown();
-        c().ComboBoxPosicao->setCurrentIndex(index);
+        if (mouse) c().locations().ComboBoxPosicaoMouseDown();
+        c().locations().ComboBoxPosicao->setCurrentIndex(index);
     }
     void chooseItem(int item) {
-        c().ComboBox1Enter();
-        c().ComboBox1->setCurrentIndex(item);
+        c().io().ComboBox1Enter();
+        c().io().ComboBox1->setCurrentIndex(item);
     }
     void fill(const QString& local, int pos, const QString& ip, const QString& porta, const QString& ns,
               const QString& senha = QString()) {
-        c().EditLocal->setText(local);
+        c().locations().EditLocal->setText(local);
         choosePosition(pos);
-        c().Edit2->setText(ip);
-        c().Edit6->setText(porta);
-        c().Edit3->setText(ns);
-        c().EditSenhaConecta->setText(senha);
+        c().locations().Edit2->setText(ip);
+        c().locations().Edit6->setText(porta);
+        c().locations().Edit3->setText(ns);
+        c().locations().EditSenhaConecta->setText(senha);
     }
 
     test::DataFolder folder;
@@ -135,35 +137,35 @@ private slots:
         for (const char* text : {"Selecione local:", "Local - Posição na tela:", "IP / Dom - Porta:",
                                  "Núm. série (ID) - Senha:", "Selecione E/S:", "Nome:", "T:", "seg"})
             QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
-        QCOMPARE(c.EditLocal->maxLength(), 17);
-        QCOMPARE(c.Edit2->maxLength(), 32);
-        QCOMPARE(c.Edit6->maxLength(), 6);
-        QCOMPARE(c.Edit3->maxLength(), 5);
-        QCOMPARE(c.EditSenhaConecta->maxLength(), 8);
-        QCOMPARE(c.EditSenhaConecta->echoMode(), QLineEdit::Password);
-        QCOMPARE(c.Edit4->maxLength(), 15);
-        QCOMPARE(c.Edit5->maxLength(), 6);
-        QCOMPARE(c.Edit5->toolTip(), QStringLiteral("0,1s a 4,0s"));
+        QCOMPARE(c.locations().EditLocal->maxLength(), 17);
+        QCOMPARE(c.locations().Edit2->maxLength(), 32);
+        QCOMPARE(c.locations().Edit6->maxLength(), 6);
+        QCOMPARE(c.locations().Edit3->maxLength(), 5);
+        QCOMPARE(c.locations().EditSenhaConecta->maxLength(), 8);
+        QCOMPARE(c.locations().EditSenhaConecta->echoMode(), QLineEdit::Password);
+        QCOMPARE(c.io().Edit4->maxLength(), 15);
+        QCOMPARE(c.io().Edit5->maxLength(), 6);
+        QCOMPARE(c.io().Edit5->toolTip(), QStringLiteral("0,1s a 4,0s"));
         QStringList positions{QString()};
         for (int p = 1; p <= 15; ++p) positions << QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0'));
         QStringList items;
-        for (int i = 0; i < c.ComboBoxPosicao->count(); ++i) items << c.ComboBoxPosicao->itemText(i);
+        for (int i = 0; i < c.locations().ComboBoxPosicao->count(); ++i) items << c.locations().ComboBoxPosicao->itemText(i);
         QCOMPARE(items, positions);
         items.clear();
-        for (int i = 0; i < c.ComboBox1->count(); ++i) items << c.ComboBox1->itemText(i);
+        for (int i = 0; i < c.io().ComboBox1->count(); ++i) items << c.io().ComboBox1->itemText(i);
         QCOMPARE(items, (QStringList{"", "ENTRADA 1", "ENTRADA 2", "ENTRADA 3", "ENTRADA 4", "SAÍDA 1", "SAÍDA 2",
                                      "SAÍDA 3", "SAÍDA 4"}));
-        QCOMPARE(c.ImgNovo->text(), QStringLiteral("INSERIR NOVO"));
-        QCOMPARE(c.ImgDelete->text(), QStringLiteral("APAGAR"));
-        QCOMPARE(c.ImgGrava->text(), QStringLiteral("GRAVAR VALOR"));
-        QCOMPARE(c.ChkSom->text(), QStringLiteral("Som"));
+        QCOMPARE(c.locations().ImgNovo->text(), QStringLiteral("INSERIR NOVO"));
+        QCOMPARE(c.locations().ImgDelete->text(), QStringLiteral("APAGAR"));
+        QCOMPARE(c.io().ImgGrava->text(), QStringLiteral("GRAVAR VALOR"));
+        QCOMPARE(c.io().ChkSom->text(), QStringLiteral("Som"));
     }
 
     void locationList() {
         Editor e(
             {rec(QStringLiteral("Casa"), "01"), rec(QStringLiteral("Loja"), "02"), rec(QStringLiteral("Casa"), "03")});
-        QComboBox* list = e.c().ComboBoxLocal;
-        e.c().ComboBoxLocalMouseDown();
+        QComboBox* list = e.c().locations().ComboBoxLocal;
+        e.c().locations().ComboBoxLocalMouseDown();
         QStringList items;
         for (int i = 0; i < list->count(); ++i) {
             items << list->itemText(i);
@@ -176,10 +178,10 @@ private slots:
 
         // Two records with one name: either entry loads the first in table order.
         e.chooseLocation(3);
-        QCOMPARE(e.c().ComboBoxPosicao->currentIndex(), 1);
+        QCOMPARE(e.c().locations().ComboBoxPosicao->currentIndex(), 1);
         QCOMPARE(e.c().placeBeingEdited(), 1);
         // A refresh keeps the entry shown and the record being edited.
-        e.c().ComboBoxLocalMouseDown();
+        e.c().locations().ComboBoxLocalMouseDown();
         QCOMPARE(list->currentIndex(), 3);
         QCOMPARE(e.c().placeBeingEdited(), 1);
         QVERIFY(e.boxes.entries.empty());
@@ -235,17 +237,17 @@ private slots:
         QFETCH(bool, novoEnabled);
         Editor e({rec(QStringLiteral("Loja"), "01")});
         ConfigTab& c = e.c();
-        c.ImgNovoClick();
+        c.locations().ImgNovoClick();
         e.fill(local, pos, ip, porta, ns);
-        c.Edit3Enter();  // focusing the time field earlier disabled INSERIR NOVO
-        QVERIFY(!c.ImgNovo->isEnabled());
+        c.io().Edit3Enter();  // focusing the time field earlier disabled INSERIR NOVO
+        QVERIFY(!c.locations().ImgNovo->isEnabled());
         const QList<QVariantMap> before = e.rows();
 
-        c.ButtonConfirma->click();
+        c.locations().ButtonConfirma->click();
 
         QCOMPARE(e.boxes.texts(), QStringList{message});
         QCOMPARE(e.boxes.entries[0].kind, MessageKind::Information);
-        QCOMPARE(c.ImgNovo->isEnabled(), novoEnabled);
+        QCOMPARE(c.locations().ImgNovo->isEnabled(), novoEnabled);
         if (!focus.isEmpty()) QCOMPARE(e.w->focusWidget() ? e.w->focusWidget()->objectName() : QString(), focus);
         if (message != kInserted) {
             QCOMPARE(e.rows(), before);
@@ -263,25 +265,25 @@ private slots:
         ConfigTab& c = e.c();
         PainelState& st = e.w->state();
 
-        c.ImgNovoClick();
+        c.locations().ImgNovoClick();
         // New record prepared.
-        QCOMPARE(c.ComboBoxLocal->currentIndex(), 0);
-        for (QWidget* f : std::initializer_list<QWidget*>{c.EditLocal, c.ComboBoxPosicao, c.Edit2, c.Edit6, c.Edit3,
-                                                          c.EditSenhaConecta})
+        QCOMPARE(c.locations().ComboBoxLocal->currentIndex(), 0);
+        for (QWidget* f : std::initializer_list<QWidget*>{c.locations().EditLocal, c.locations().ComboBoxPosicao, c.locations().Edit2, c.locations().Edit6, c.locations().Edit3,
+                                                          c.locations().EditSenhaConecta})
             QVERIFY2(f->isEnabled(), qPrintable(f->objectName()));
-        QVERIFY(c.ButtonConfirma->isEnabled());
-        QCOMPARE(c.ButtonConfirma->text(), QStringLiteral("Inserir"));
-        QVERIFY(!c.ImgDelete->isEnabled());
-        QVERIFY(!c.ImgGrava->isEnabled());
-        QVERIFY(!c.ComboBox1->isHidden());
-        QVERIFY(!c.ComboBox1->isEnabled());
-        QVERIFY(c.Edit4->isHidden());
+        QVERIFY(c.locations().ButtonConfirma->isEnabled());
+        QCOMPARE(c.locations().ButtonConfirma->text(), QStringLiteral("Inserir"));
+        QVERIFY(!c.locations().ImgDelete->isEnabled());
+        QVERIFY(!c.io().ImgGrava->isEnabled());
+        QVERIFY(!c.io().ComboBox1->isHidden());
+        QVERIFY(!c.io().ComboBox1->isEnabled());
+        QVERIFY(c.io().Edit4->isHidden());
         QVERIFY(st.Inserir_cadastro);
-        QCOMPARE(e.w->focusWidget(), c.EditLocal);
+        QCOMPARE(e.w->focusWidget(), c.locations().EditLocal);
 
         e.fill(QStringLiteral("Depósito 7"), 4, QStringLiteral("192.168.1.100"), QStringLiteral("5000"),
                QStringLiteral("54321"), QStringLiteral("s3nha"));
-        c.ButtonConfirma->click();
+        c.locations().ButtonConfirma->click();
         QCOMPARE(e.boxes.texts(), QStringList{kInserted});
 
         QList<QVariantMap> rows = e.rows();
@@ -308,44 +310,44 @@ private slots:
             QCOMPARE(r.value(QStringLiteral("BT%1t").arg(n)).toInt(), 1);
         }
         // After a save: lists blank, fields keep their texts but are locked, selector enabled.
-        QCOMPARE(c.ComboBoxLocal->currentIndex(), 0);
-        QCOMPARE(c.ComboBoxPosicao->currentIndex(), 0);
-        QCOMPARE(c.EditLocal->text(), QStringLiteral("Depósito 7"));
-        QCOMPARE(c.Edit2->text(), QStringLiteral("192.168.1.100"));
-        QVERIFY(!c.EditLocal->isEnabled());
-        QVERIFY(!c.ComboBoxPosicao->isEnabled());
-        QVERIFY(!c.ButtonConfirma->isEnabled());
-        QVERIFY(c.ImgNovo->isEnabled());
-        QVERIFY(c.ComboBox1->isEnabled());
+        QCOMPARE(c.locations().ComboBoxLocal->currentIndex(), 0);
+        QCOMPARE(c.locations().ComboBoxPosicao->currentIndex(), 0);
+        QCOMPARE(c.locations().EditLocal->text(), QStringLiteral("Depósito 7"));
+        QCOMPARE(c.locations().Edit2->text(), QStringLiteral("192.168.1.100"));
+        QVERIFY(!c.locations().EditLocal->isEnabled());
+        QVERIFY(!c.locations().ComboBoxPosicao->isEnabled());
+        QVERIFY(!c.locations().ButtonConfirma->isEnabled());
+        QVERIFY(c.locations().ImgNovo->isEnabled());
+        QVERIFY(c.io().ComboBox1->isEnabled());
         QCOMPARE(c.placeBeingEdited(), 2);
 
         // The input/output editor now works on the stored record.
         e.chooseItem(1);
-        QCOMPARE(c.Edit4->text(), QString());
-        QCOMPARE(e.w->focusWidget(), c.Edit4);
-        c.Edit4->setText(QStringLiteral("Porta"));
-        c.ImgGrava->click();
+        QCOMPARE(c.io().Edit4->text(), QString());
+        QCOMPARE(e.w->focusWidget(), c.io().Edit4);
+        c.io().Edit4->setText(QStringLiteral("Porta"));
+        c.io().ImgGrava->click();
         QCOMPARE(e.rows()[2].value("E1n").toString(), QStringLiteral("PORTA"));
 
         // Change it.
         e.boxes.clear();
         e.chooseLocation(QStringLiteral("Depósito 7"));
-        QCOMPARE(c.EditLocal->text(), QStringLiteral("Depósito 7"));
-        QCOMPARE(c.ComboBoxPosicao->currentIndex(), 4);
-        QCOMPARE(c.Edit2->text(), QStringLiteral("192.168.1.100"));
-        QCOMPARE(c.Edit6->text(), QStringLiteral("5000"));
-        QCOMPARE(c.Edit3->text(), QStringLiteral("54321"));
-        QCOMPARE(c.EditSenhaConecta->text(), QStringLiteral("s3nha"));
-        QVERIFY(c.ImgDelete->isEnabled());
-        QVERIFY(c.ButtonConfirma->isEnabled());
-        QCOMPARE(c.ButtonConfirma->text(), QStringLiteral("Gravar"));
+        QCOMPARE(c.locations().EditLocal->text(), QStringLiteral("Depósito 7"));
+        QCOMPARE(c.locations().ComboBoxPosicao->currentIndex(), 4);
+        QCOMPARE(c.locations().Edit2->text(), QStringLiteral("192.168.1.100"));
+        QCOMPARE(c.locations().Edit6->text(), QStringLiteral("5000"));
+        QCOMPARE(c.locations().Edit3->text(), QStringLiteral("54321"));
+        QCOMPARE(c.locations().EditSenhaConecta->text(), QStringLiteral("s3nha"));
+        QVERIFY(c.locations().ImgDelete->isEnabled());
+        QVERIFY(c.locations().ButtonConfirma->isEnabled());
+        QCOMPARE(c.locations().ButtonConfirma->text(), QStringLiteral("Gravar"));
         QVERIFY(!st.Inserir_cadastro);
-        QVERIFY(c.ComboBox1->isEnabled());
-        QCOMPARE(c.ComboBox1->currentIndex(), 0);
+        QVERIFY(c.io().ComboBox1->isEnabled());
+        QCOMPARE(c.io().ComboBox1->currentIndex(), 0);
 
         e.fill(QStringLiteral("Depósito 8"), 6, QStringLiteral("modulo.local"), QStringLiteral("5001"),
                QStringLiteral("11111"), QString());
-        c.ButtonConfirma->click();
+        c.locations().ButtonConfirma->click();
         QCOMPARE(e.boxes.texts(), QStringList{kUpdated});
         rows = e.rows();
         QCOMPARE(rows.size(), 3);
@@ -390,10 +392,10 @@ private slots:
         ConfigTab& c = e.c();
         // A record was loaded before, so a stale remembered index would be 1.
         e.chooseLocation(QStringLiteral("A"));
-        if (loaded.isEmpty()) c.ImgNovoClick();
+        if (loaded.isEmpty()) c.locations().ImgNovoClick();
         for (int choice : choices) e.choosePosition(choice, mouse);
-        QCOMPARE(c.LabelMsg->text(), label);
-        QCOMPARE(c.ComboBoxPosicao->currentIndex(), finalIndex);
+        QCOMPARE(c.locations().LabelMsg->text(), label);
+        QCOMPARE(c.locations().ComboBoxPosicao->currentIndex(), finalIndex);
         QCOMPARE(c.messages().TimerMsgErro->isActive(), !label.isEmpty());
         QVERIFY(e.boxes.entries.empty());
     }
@@ -404,12 +406,12 @@ private slots:
         Editor e({rec("A", "01"), rec("B", "02")});
         ConfigTab& c = e.c();
         e.chooseLocation(QStringLiteral("A"));
-        c.ComboBoxLocal->setCurrentIndex(0);
+        c.locations().ComboBoxLocal->setCurrentIndex(0);
         e.chooseLocation(QStringLiteral("A"));
-        QCOMPARE(c.ComboBoxPosicao->currentIndex(), 1);
+        QCOMPARE(c.locations().ComboBoxPosicao->currentIndex(), 1);
         e.choosePosition(2);
-        QCOMPARE(c.LabelMsg->text(), taken("02"));
-        QCOMPARE(c.ComboBoxPosicao->currentIndex(), 1);
+        QCOMPARE(c.locations().LabelMsg->text(), taken("02"));
+        QCOMPARE(c.locations().ComboBoxPosicao->currentIndex(), 1);
     }
 
     void timedLabelEmptiesThreeSecondsAfterTheFirst() {
@@ -420,12 +422,12 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         e.choosePosition(2);
-        QCOMPARE(c.LabelMsg->text(), taken("02"));
+        QCOMPARE(c.locations().LabelMsg->text(), taken("02"));
         QTest::qWait(2000);
-        QCOMPARE(c.LabelMsg->text(), taken("02"));
+        QCOMPARE(c.locations().LabelMsg->text(), taken("02"));
         e.choosePosition(3);
-        QCOMPARE(c.LabelMsg->text(), taken("03"));
-        QTRY_VERIFY_WITH_TIMEOUT(c.LabelMsg->text().isEmpty(), 2500);
+        QCOMPARE(c.locations().LabelMsg->text(), taken("03"));
+        QTRY_VERIFY_WITH_TIMEOUT(c.locations().LabelMsg->text().isEmpty(), 2500);
         // 3 s after the first message (a coarse timer may fire 5 % early), not 3 s after the second.
         QVERIFY2(clock.elapsed() >= 2800 && clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!c.messages().TimerMsgErro->isActive());
@@ -437,28 +439,28 @@ private slots:
         const QList<QVariantMap> before = e.rows();
         e.chooseLocation(QStringLiteral("B"));
         // Opening the list and closing it without a choice keeps the loaded record.
-        QTest::mousePress(c.ComboBoxLocal, Qt::LeftButton);
-        c.ComboBoxLocal->hidePopup();
-        QCOMPARE(c.ComboBoxLocal->currentText(), QStringLiteral("B"));
+        QTest::mousePress(c.locations().ComboBoxLocal, Qt::LeftButton);
+        c.locations().ComboBoxLocal->hidePopup();
+        QCOMPARE(c.locations().ComboBoxLocal->currentText(), QStringLiteral("B"));
 
-        c.ImgDelete->click();
+        c.locations().ImgDelete->click();
         QCOMPARE(e.rows(), (QList<QVariantMap>{before[0], before[1], before[3]}));
         QVERIFY(e.boxes.entries.empty());
         QStringList items;
-        for (int i = 0; i < c.ComboBoxLocal->count(); ++i) items << c.ComboBoxLocal->itemText(i);
+        for (int i = 0; i < c.locations().ComboBoxLocal->count(); ++i) items << c.locations().ComboBoxLocal->itemText(i);
         QCOMPARE(items, (QStringList{"", "A", "C"}));
-        QCOMPARE(c.ComboBoxLocal->currentIndex(), 0);
-        QVERIFY(c.ComboBoxLocal->isEnabled());
-        QCOMPARE(c.ComboBoxPosicao->currentIndex(), 0);
-        for (QLineEdit* f : {c.EditLocal, c.Edit2, c.Edit6, c.Edit3, c.EditSenhaConecta, c.Edit4})
+        QCOMPARE(c.locations().ComboBoxLocal->currentIndex(), 0);
+        QVERIFY(c.locations().ComboBoxLocal->isEnabled());
+        QCOMPARE(c.locations().ComboBoxPosicao->currentIndex(), 0);
+        for (QLineEdit* f : {c.locations().EditLocal, c.locations().Edit2, c.locations().Edit6, c.locations().Edit3, c.locations().EditSenhaConecta, c.io().Edit4})
             QVERIFY2(f->text().isEmpty(), qPrintable(f->objectName()));
-        QVERIFY(c.ComboBox1->isHidden());
-        QVERIFY(c.LabelSel->isHidden());
-        QVERIFY(c.Edit4->isHidden());
+        QVERIFY(c.io().ComboBox1->isHidden());
+        QVERIFY(c.io().LabelSel->isHidden());
+        QVERIFY(c.io().Edit4->isHidden());
         QVERIFY(!c.hasRecordBeingEdited());
 
         // Nothing selected any more: APAGAR does nothing.
-        c.ImgDelete->click();
+        c.locations().ImgDelete->click();
         QCOMPARE(e.rows().size(), 3);
         QVERIFY(e.boxes.entries.empty());
     }
@@ -467,21 +469,21 @@ private slots:
         Editor e({rec("A", "01"), rec("B", "02")});
         ConfigTab& c = e.c();
         e.chooseLocation(QStringLiteral("A"));
-        c.ComboBoxLocalMouseDown();  // the list now holds A and B
+        c.locations().ComboBoxLocalMouseDown();  // the list now holds A and B
         e.folder.exec(QStringLiteral("DELETE FROM Bd_Valores WHERE Local = ?"), {QStringLiteral("B")});
         // Picked from the keyboard, the out-of-date entry finds no record.
-        c.ComboBoxLocal->setCurrentIndex(2);
+        c.locations().ComboBoxLocal->setCurrentIndex(2);
         QVERIFY(!c.hasRecordBeingEdited());
-        QVERIFY(c.EditLocal->text().isEmpty());
-        QCOMPARE(c.ComboBoxPosicao->currentIndex(), 0);
+        QVERIFY(c.locations().EditLocal->text().isEmpty());
+        QCOMPARE(c.locations().ComboBoxPosicao->currentIndex(), 0);
         const QList<QVariantMap> before = e.rows();
 
         e.fill(QStringLiteral("X"), 5, QStringLiteral("10.0.0.9"), QStringLiteral("5000"), QStringLiteral("99999"));
-        c.ButtonConfirma->click();  // "Gravar": a change, with nothing to change
-        c.ImgDelete->click();
+        c.locations().ButtonConfirma->click();  // "Gravar": a change, with nothing to change
+        c.locations().ImgDelete->click();
         e.chooseItem(1);
-        QCOMPARE(c.ComboBox1->currentIndex(), 0);
-        c.ImgGrava->click();
+        QCOMPARE(c.io().ComboBox1->currentIndex(), 0);
+        c.io().ImgGrava->click();
 
         QCOMPARE(e.rows(), before);
         QCOMPARE(e.boxes.texts(), (QStringList{kNoRecord, kNoRecord, kNoRecord}));
@@ -512,11 +514,11 @@ private slots:
         const QList<QVariantMap> before = e.rows();
         const QVariantMap settings = before.value(0);
 
-        c.EditLocal->setText(word);
-        c.ImgNovo->click();
+        c.locations().EditLocal->setText(word);
+        c.locations().ImgNovo->click();
 
-        QVERIFY(c.EditLocal->text().isEmpty());
-        QCOMPARE(c.ButtonConfirma->text(), QStringLiteral("Inserir"));  // a new record is prepared anyway
+        QVERIFY(c.locations().EditLocal->text().isEmpty());
+        QCOMPARE(c.locations().ButtonConfirma->text(), QStringLiteral("Inserir"));  // a new record is prepared anyway
         if (!clears) {
             QCOMPARE(e.rows(), before);
             QVERIFY(e.boxes.entries.empty());
@@ -583,33 +585,33 @@ private slots:
         const bool input = item <= 4;
 
         e.chooseItem(item);
-        QCOMPARE(c.Edit4->text(), name);
-        QCOMPARE(c.ChkPulsoNF->isChecked(), flag);
-        QCOMPARE(c.ChkPulsoNF->text(), input ? QStringLiteral("NaNf") : QStringLiteral("Pulso"));
-        QVERIFY(!c.ChkPulsoNF->isHidden());
-        QVERIFY(!c.Edit4->isHidden() && !c.LabelNome->isHidden() && !c.LabelSel->isHidden());
-        QCOMPARE(c.ChkSom->isHidden(), !input);
-        for (QWidget* t : std::initializer_list<QWidget*>{c.Edit5, c.LabelTempo, c.Labelms})
+        QCOMPARE(c.io().Edit4->text(), name);
+        QCOMPARE(c.io().ChkPulsoNF->isChecked(), flag);
+        QCOMPARE(c.io().ChkPulsoNF->text(), input ? QStringLiteral("NaNf") : QStringLiteral("Pulso"));
+        QVERIFY(!c.io().ChkPulsoNF->isHidden());
+        QVERIFY(!c.io().Edit4->isHidden() && !c.io().LabelNome->isHidden() && !c.io().LabelSel->isHidden());
+        QCOMPARE(c.io().ChkSom->isHidden(), !input);
+        for (QWidget* t : std::initializer_list<QWidget*>{c.io().Edit5, c.io().LabelTempo, c.io().Labelms})
             QCOMPARE(t->isHidden(), input);
         if (input)
-            QCOMPARE(c.ChkSom->isChecked(), som);
+            QCOMPARE(c.io().ChkSom->isChecked(), som);
         else
-            QCOMPARE(c.Edit5->text(), time);
-        QVERIFY(!c.EditLocal->isEnabled() && !c.ComboBoxPosicao->isEnabled() && !c.ButtonConfirma->isEnabled());
-        QVERIFY(c.ImgGrava->isEnabled());
-        QVERIFY(!c.ImgDelete->isEnabled());  // the name field changed
-        QCOMPARE(e.w->focusWidget(), c.Edit4);
+            QCOMPARE(c.io().Edit5->text(), time);
+        QVERIFY(!c.locations().EditLocal->isEnabled() && !c.locations().ComboBoxPosicao->isEnabled() && !c.locations().ButtonConfirma->isEnabled());
+        QVERIFY(c.io().ImgGrava->isEnabled());
+        QVERIFY(!c.locations().ImgDelete->isEnabled());  // the name field changed
+        QCOMPARE(e.w->focusWidget(), c.io().Edit4);
 
         // Lower case with ç and ã is stored in capitals; the flags flip.
-        c.Edit4->setText(QStringLiteral("portão da ação"));
-        c.ChkPulsoNF->setChecked(!flag);
+        c.io().Edit4->setText(QStringLiteral("portão da ação"));
+        c.io().ChkPulsoNF->setChecked(!flag);
         if (input) {
-            c.ChkSom->setChecked(!som);
+            c.io().ChkSom->setChecked(!som);
         } else {
-            c.Edit5->clear();
-            QTest::keyClicks(c.Edit5, newTime);
+            c.io().Edit5->clear();
+            QTest::keyClicks(c.io().Edit5, newTime);
         }
-        c.ImgGrava->click();
+        c.io().ImgGrava->click();
 
         const QList<QVariantMap> after = e.rows();
         QCOMPARE(after[1], before[1]);
@@ -623,20 +625,20 @@ private slots:
         }
         QVERIFY(e.boxes.entries.empty());
         // Ready for the next item; the value controls stay as they were.
-        QCOMPARE(c.ComboBox1->currentIndex(), 0);
-        QCOMPARE(e.w->focusWidget(), c.ComboBox1);
-        QVERIFY(c.Edit4->text().isEmpty() && c.Edit5->text().isEmpty());
-        QVERIFY(!c.ChkPulsoNF->isChecked() && !c.ChkSom->isChecked());
-        QVERIFY(!c.ImgDelete->isEnabled());
-        QVERIFY(c.ImgGrava->isEnabled());
-        QVERIFY(!c.Edit4->isHidden());
+        QCOMPARE(c.io().ComboBox1->currentIndex(), 0);
+        QCOMPARE(e.w->focusWidget(), c.io().ComboBox1);
+        QVERIFY(c.io().Edit4->text().isEmpty() && c.io().Edit5->text().isEmpty());
+        QVERIFY(!c.io().ChkPulsoNF->isChecked() && !c.io().ChkSom->isChecked());
+        QVERIFY(!c.locations().ImgDelete->isEnabled());
+        QVERIFY(c.io().ImgGrava->isEnabled());
+        QVERIFY(!c.io().Edit4->isHidden());
 
         // A second store with the blank item changes nothing; reloading shows what was stored.
-        c.ImgGrava->click();
+        c.io().ImgGrava->click();
         QCOMPARE(e.rows(), after);
         e.chooseItem(item);
-        QCOMPARE(c.Edit4->text(), QStringLiteral("PORTÃO DA AÇÃO"));
-        QCOMPARE(c.ChkPulsoNF->isChecked(), !flag);
+        QCOMPARE(c.io().Edit4->text(), QStringLiteral("PORTÃO DA AÇÃO"));
+        QCOMPARE(c.io().ChkPulsoNF->isChecked(), !flag);
     }
 
     void timeField_data() {
@@ -672,34 +674,34 @@ private slots:
         ConfigTab& c = e.c();
         e.chooseLocation(QStringLiteral("Casa"));
         e.chooseItem(7);  // SAÍDA 3
-        QCOMPARE(c.Edit5->text(), QStringLiteral("1,7"));
+        QCOMPARE(c.io().Edit5->text(), QStringLiteral("1,7"));
         // Focusing the time field locks INSERIR NOVO and APAGAR; focus coming back from a popup does not.
-        c.ImgNovo->setEnabled(true);
-        c.ImgDelete->setEnabled(true);
+        c.locations().ImgNovo->setEnabled(true);
+        c.locations().ImgDelete->setEnabled(true);
         QFocusEvent fromPopup(QEvent::FocusIn, Qt::PopupFocusReason);
-        QApplication::sendEvent(c.Edit5, &fromPopup);
-        QVERIFY(c.ImgNovo->isEnabled());
+        QApplication::sendEvent(c.io().Edit5, &fromPopup);
+        QVERIFY(c.locations().ImgNovo->isEnabled());
         QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
-        QApplication::sendEvent(c.Edit5, &tab);
-        QVERIFY(!c.ImgNovo->isEnabled());
-        QVERIFY(!c.ImgDelete->isEnabled());
+        QApplication::sendEvent(c.io().Edit5, &tab);
+        QVERIFY(!c.locations().ImgNovo->isEnabled());
+        QVERIFY(!c.locations().ImgDelete->isEnabled());
 
-        c.ImgGrava->setEnabled(false);
-        c.Edit5->clear();
+        c.io().ImgGrava->setEnabled(false);
+        c.io().Edit5->clear();
         if (typed.isEmpty()) {
-            c.Edit5->setText(QStringLiteral("2"));
-            QTest::keyClick(c.Edit5, Qt::Key_Backspace);
+            c.io().Edit5->setText(QStringLiteral("2"));
+            QTest::keyClick(c.io().Edit5, Qt::Key_Backspace);
         } else {
-            QTest::keyClicks(c.Edit5, typed);
+            QTest::keyClicks(c.io().Edit5, typed);
         }
-        QCOMPARE(c.Edit5->text(), shown);
-        QVERIFY(c.ImgGrava->isEnabled());
+        QCOMPARE(c.io().Edit5->text(), shown);
+        QVERIFY(c.io().ImgGrava->isEnabled());
 
-        c.ImgGrava->click();
+        c.io().ImgGrava->click();
         if (stored < 0) {
             QCOMPARE(e.boxes.texts(), QStringList{kTime});
             QCOMPARE(e.rows()[1].value("BT3t").toInt(), 17);
-            QCOMPARE(c.ComboBox1->currentIndex(), 7);  // still on the item, to be corrected
+            QCOMPARE(c.io().ComboBox1->currentIndex(), 7);  // still on the item, to be corrected
         } else {
             QVERIFY(e.boxes.entries.empty());
             QCOMPARE(e.rows()[1].value("BT3t").toInt(), stored);
@@ -711,14 +713,14 @@ private slots:
         Editor e({rec(QStringLiteral("Loja"), "03", QStringLiteral("127.0.0.2"))});  // nothing listens there
         ConfigTab& c = e.c();
         e.chooseLocation(QStringLiteral("Loja"));
-        c.Edit2->setText(QStringLiteral("127.0.0.1"));
-        c.Edit6->setText(QString::number(sim.port(0)));
-        c.Edit3->setText(QStringLiteral("24680"));
-        c.ButtonConfirma->click();
+        c.locations().Edit2->setText(QStringLiteral("127.0.0.1"));
+        c.locations().Edit6->setText(QString::number(sim.port(0)));
+        c.locations().Edit3->setText(QStringLiteral("24680"));
+        c.locations().ButtonConfirma->click();
         e.chooseItem(6);  // SAÍDA 2
-        c.Edit4->setText(QStringLiteral("portão"));
-        c.ChkPulsoNF->setChecked(true);
-        c.ImgGravaClick();
+        c.io().Edit4->setText(QStringLiteral("portão"));
+        c.io().ChkPulsoNF->setChecked(true);
+        c.io().ImgGravaClick();
 
         e.w->ControlarClick();
         ControlPanel& panel = e.w->panel();
@@ -759,17 +761,17 @@ private slots:
         QVERIFY(edit);
         const QString expected = text.left(edit->maxLength());
 
-        c.ImgNovoClick();
+        c.locations().ImgNovoClick();
         e.fill(QStringLiteral("Casa"), 1, QStringLiteral("10.0.0.1"), QStringLiteral("5000"), QStringLiteral("12345"));
         if (field != QLatin1String("Edit4")) edit->setText(text);
-        c.ButtonConfirma->click();
+        c.locations().ButtonConfirma->click();
         QCOMPARE(e.boxes.texts(), QStringList{kInserted});
-        const QString local = c.EditLocal->text();
+        const QString local = c.locations().EditLocal->text();
 
         if (field == QLatin1String("Edit4")) {
             e.chooseItem(1);
-            c.Edit4->setText(text);
-            c.ImgGrava->click();
+            c.io().Edit4->setText(text);
+            c.io().ImgGrava->click();
             QCOMPARE(e.rows()[2].value("E1n").toString(), QLocale::system().toUpper(expected));
         } else {
             const char* column = field == QLatin1String("EditLocal") ? "Local"
@@ -786,7 +788,7 @@ private slots:
         QCOMPARE(c.placeBeingEdited(), 2);
         if (field == QLatin1String("Edit4")) {
             e.chooseItem(1);
-            QCOMPARE(c.Edit4->text(), QLocale::system().toUpper(expected));
+            QCOMPARE(c.io().Edit4->text(), QLocale::system().toUpper(expected));
         } else {
             QCOMPARE(edit->text(), expected);
         }

@@ -6,8 +6,10 @@
 
 #include "link/linkharness.h"
 
-#include "app/dispatch.h"
+#include "core/dispatch.h"
 #include "config/configtab.h"
+#include "config/ioeditor.h"
+#include "config/locationeditor.h"
 #include "eventlog/reportwindow.h"
 #include "storage/table.h"
 
@@ -91,18 +93,18 @@ void TestHostileInput::longPastes() {
     // A paste is what the field keeps of it.
     const QString kept = paste.left(edit->maxLength());
 
-    c.ImgNovoClick();
-    c.EditLocal->setText(QStringLiteral("Casa"));
-    c.ComboBoxPosicao->setCurrentIndex(1);
-    c.Edit2->setText(QStringLiteral("10.0.0.1"));
-    c.Edit6->setText(QStringLiteral("5000"));
-    c.Edit3->setText(QStringLiteral("12345"));
+    c.locations().ImgNovoClick();
+    c.locations().EditLocal->setText(QStringLiteral("Casa"));
+    c.locations().ComboBoxPosicao->setCurrentIndex(1);
+    c.locations().Edit2->setText(QStringLiteral("10.0.0.1"));
+    c.locations().Edit6->setText(QStringLiteral("5000"));
+    c.locations().Edit3->setText(QStringLiteral("12345"));
     const bool recordField = field != QLatin1String("Edit4") && field != QLatin1String("Edit5");
     if (recordField) {
         edit->setText(paste);
         QCOMPARE(edit->text(), kept);
     }
-    guarded([&] { c.ButtonConfirmaClick(); });
+    guarded([&] { c.locations().ButtonConfirmaClick(); });
 
     const bool checkedField = field == QLatin1String("Edit6") || field == QLatin1String("Edit3");
     const bool validNumber = field == QLatin1String("Edit6") ? kept.toInt() >= 1 && kept.toInt() <= 65535
@@ -130,11 +132,11 @@ void TestHostileInput::longPastes() {
     if (!recordField && boxes.texts() == QStringList{kInserted}) {
         // The output's name or time: pasted into the item editor of the new record.
         boxes.clear();
-        c.ComboBox1Enter();
-        c.ComboBox1->setCurrentIndex(5);  // SAÍDA 1
+        c.io().ComboBox1Enter();
+        c.io().ComboBox1->setCurrentIndex(5);  // SAÍDA 1
         edit->setText(paste);
         QCOMPARE(edit->text(), kept);
-        guarded([&] { c.ImgGravaClick(); });
+        guarded([&] { c.io().ImgGravaClick(); });
         records = storedRecords(folder, kColumns);
         if (field == QLatin1String("Edit4")) {
             QVERIFY(boxes.texts().isEmpty());

@@ -5,7 +5,7 @@
 // has returned (PLACE: its place in BD_Eventos; HORA: its Hora_evento, made
 // unique with TAG and a sequence number). Runs until it is killed.
 
-#include "app/dispatch.h"
+#include "core/dispatch.h"
 #include "app/mainwindow.h"
 #include "eventlog/eventlog.h"
 #include "eventlog/reportwindow.h"

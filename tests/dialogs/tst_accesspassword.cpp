@@ -3,6 +3,8 @@
 
 #include "app/mainwindow.h"
 #include "config/configtab.h"
+#include "config/ioeditor.h"
+#include "config/locationeditor.h"
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/timedmessages.h"
 #include "link/linkcontroller.h"
@@ -207,9 +209,9 @@ private slots:
         ConfigTab& c = panel.config();
         const QSize before = w.size();
         // Leftovers of an earlier visit that the entry state must clear.
-        c.Edit2->setText(QStringLiteral("10.0.0.1"));
-        c.Edit4->setText(QStringLiteral("NOME"));
-        c.ChkSom->setChecked(true);
+        c.locations().Edit2->setText(QStringLiteral("10.0.0.1"));
+        c.io().Edit4->setText(QStringLiteral("NOME"));
+        c.io().ChkSom->setChecked(true);
         w.state().OnCombo = true;
 
         enterConfig(panel, typed, how);
@@ -223,30 +225,30 @@ private slots:
         QCOMPARE(w.state().Altura_form, before.height());
         // The entry state.
         QVERIFY(!w.ComboBox2->isEnabled());
-        QVERIFY(c.ImgDelete->isEnabled());
-        QVERIFY(c.ImgNovo->isEnabled());
-        QVERIFY(!c.ImgGrava->isEnabled());
-        for (QLineEdit* e : {c.EditLocal, c.Edit2, c.Edit6, c.Edit3, c.EditSenhaConecta}) {
+        QVERIFY(c.locations().ImgDelete->isEnabled());
+        QVERIFY(c.locations().ImgNovo->isEnabled());
+        QVERIFY(!c.io().ImgGrava->isEnabled());
+        for (QLineEdit* e : {c.locations().EditLocal, c.locations().Edit2, c.locations().Edit6, c.locations().Edit3, c.locations().EditSenhaConecta}) {
             QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
             QVERIFY2(!e->isEnabled(), qPrintable(e->objectName()));
         }
-        QCOMPARE(c.ComboBoxPosicao->currentIndex(), 0);
-        QVERIFY(!c.ComboBoxPosicao->isEnabled());
-        QVERIFY(!c.ComboBox1->isHidden());
-        QVERIFY(!c.LabelSel->isHidden());
-        QCOMPARE(c.LabelSel->text(), QStringLiteral("Selecione E/S:"));
-        QVERIFY(!c.ComboBox1->isEnabled());
-        QCOMPARE(c.ComboBox1->currentIndex(), 0);
-        QVERIFY(!c.ChkPulsoNF->isChecked());
-        QVERIFY(!c.ChkSom->isChecked());
-        QVERIFY(c.Edit4->text().isEmpty());
-        for (QWidget* v : std::initializer_list<QWidget*>{c.Edit4, c.LabelNome, c.ChkPulsoNF, c.ChkSom, c.Edit5,
-                                                          c.LabelTempo, c.Labelms})
+        QCOMPARE(c.locations().ComboBoxPosicao->currentIndex(), 0);
+        QVERIFY(!c.locations().ComboBoxPosicao->isEnabled());
+        QVERIFY(!c.io().ComboBox1->isHidden());
+        QVERIFY(!c.io().LabelSel->isHidden());
+        QCOMPARE(c.io().LabelSel->text(), QStringLiteral("Selecione E/S:"));
+        QVERIFY(!c.io().ComboBox1->isEnabled());
+        QCOMPARE(c.io().ComboBox1->currentIndex(), 0);
+        QVERIFY(!c.io().ChkPulsoNF->isChecked());
+        QVERIFY(!c.io().ChkSom->isChecked());
+        QVERIFY(c.io().Edit4->text().isEmpty());
+        for (QWidget* v : std::initializer_list<QWidget*>{c.io().Edit4, c.io().LabelNome, c.io().ChkPulsoNF, c.io().ChkSom, c.io().Edit5,
+                                                          c.io().LabelTempo, c.io().Labelms})
             QVERIFY2(v->isHidden(), qPrintable(v->objectName()));
         QVERIFY(!w.state().OnCombo);
         QVERIFY(!w.state().Mudado_Local);
-        QCOMPARE(c.ComboBoxLocal->currentIndex(), 0);
-        QVERIFY(c.ComboBoxLocal->isEnabled());
+        QCOMPARE(c.locations().ComboBoxLocal->currentIndex(), 0);
+        QVERIFY(c.locations().ComboBoxLocal->isEnabled());
         QVERIFY(!c.hasRecordBeingEdited());
         QVERIFY(c.messages().TimerMensagem->isActive());
 

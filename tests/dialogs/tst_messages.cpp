@@ -3,6 +3,8 @@
 
 #include "app/mainwindow.h"
 #include "config/configtab.h"
+#include "config/ioeditor.h"
+#include "config/locationeditor.h"
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/helpwindow.h"
 #include "dialogs/messagebox.h"
@@ -197,8 +199,8 @@ private slots:
         Panel panel;
         ConfigTab& c = panel.w->configTab();
         c.messages().showTimed(kHostile);
-        QCOMPARE(c.LabelMsg->text(), kHostile);
-        QVERIFY(literal(c.LabelMsg));
+        QCOMPARE(c.locations().LabelMsg->text(), kHostile);
+        QVERIFY(literal(c.locations().LabelMsg));
     }
 
     void hint_data() {
@@ -229,16 +231,16 @@ private slots:
             case Action::None:
                 break;
             case Action::MousePressOnList:
-                QTest::mousePress(c.ComboBoxLocal, Qt::LeftButton);
-                c.ComboBoxLocal->hidePopup();
+                QTest::mousePress(c.locations().ComboBoxLocal, Qt::LeftButton);
+                c.locations().ComboBoxLocal->hidePopup();
                 break;
             case Action::ChooseLocation:
-                c.ComboBoxLocal->clear();
-                c.ComboBoxLocal->addItems({QString(), QStringLiteral("Casa")});
-                c.ComboBoxLocal->setCurrentIndex(1);
+                c.locations().ComboBoxLocal->clear();
+                c.locations().ComboBoxLocal->addItems({QString(), QStringLiteral("Casa")});
+                c.locations().ComboBoxLocal->setCurrentIndex(1);
                 break;
             case Action::InserirNovo:
-                c.ImgNovo->click();
+                c.locations().ImgNovo->click();
                 break;
             case Action::Controlar:
                 panel.w->ControlarClick();
@@ -325,13 +327,13 @@ private slots:
 
         QTest::keyClick(panel.w.get(), Qt::Key_F1);
         QVERIFY(help.isVisible());
-        panel.w->configTab().ImageHelp->click();  // already open: the same window again
+        panel.w->configTab().locations().ImageHelp->click();  // already open: the same window again
         QVERIFY(help.isVisible());
         QCOMPARE(panel.helpWindows(), 1);
 
         help.close();  // closing only hides it
         QVERIFY(!help.isVisible());
-        panel.w->configTab().ImageHelp->click();
+        panel.w->configTab().locations().ImageHelp->click();
         QVERIFY(help.isVisible());
         QTest::keyClick(panel.w.get(), Qt::Key_F1);
         QCOMPARE(panel.helpWindows(), 1);

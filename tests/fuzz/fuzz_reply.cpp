@@ -12,7 +12,7 @@
 #include "support/testsupport.h"
 
 #include "app/mainwindow.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "link/linkcontroller.h"
 #include "link/moduleclient.h"
 #include "link/replyreader.h"

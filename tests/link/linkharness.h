@@ -7,8 +7,8 @@
 #include "support/testsupport.h"
 
 #include "app/mainwindow.h"
-#include "app/state.h"
-#include "dialogs/messages.h"
+#include "core/state.h"
+#include "core/messages.h"
 #include "link/linkcontroller.h"
 #include "panel/controlpanel.h"
 

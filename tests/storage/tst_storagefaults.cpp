@@ -8,8 +8,10 @@
 
 #include "link/linkharness.h"
 
-#include "app/dispatch.h"
+#include "core/dispatch.h"
 #include "config/configtab.h"
+#include "config/ioeditor.h"
+#include "config/locationeditor.h"
 #include "eventlog/eventlog.h"
 #include "storage/table.h"
 
@@ -178,20 +180,20 @@ struct Panel {
                 w->state().Num_evento = 57;
                 break;
             case Handler::GravarModulo:
-                config().ImgNovoClick();
-                config().EditLocal->setText(QStringLiteral("Depósito"));
-                config().ComboBoxPosicao->setCurrentIndex(3);
-                config().Edit2->setText(QStringLiteral("10.0.0.9"));
-                config().Edit6->setText(QStringLiteral("5001"));
-                config().Edit3->setText(QStringLiteral("54321"));
+                config().locations().ImgNovoClick();
+                config().locations().EditLocal->setText(QStringLiteral("Depósito"));
+                config().locations().ComboBoxPosicao->setCurrentIndex(3);
+                config().locations().Edit2->setText(QStringLiteral("10.0.0.9"));
+                config().locations().Edit6->setText(QStringLiteral("5001"));
+                config().locations().Edit3->setText(QStringLiteral("54321"));
                 break;
             case Handler::GravarValor:
-                config().ComboBoxLocalMouseDown();
-                config().ComboBoxLocal->setCurrentIndex(1);
+                config().locations().ComboBoxLocalMouseDown();
+                config().locations().ComboBoxLocal->setCurrentIndex(1);
                 w->state().OnCombo = true;
-                config().ComboBox1->setCurrentIndex(5);  // SAÍDA 1
-                config().Edit4->setText(QStringLiteral("Bomba"));
-                config().Edit5->setText(QStringLiteral("1,5"));
+                config().io().ComboBox1->setCurrentIndex(5);  // SAÍDA 1
+                config().io().Edit4->setText(QStringLiteral("Bomba"));
+                config().io().Edit5->setText(QStringLiteral("1,5"));
                 break;
         }
         messages.clear();
@@ -208,10 +210,10 @@ struct Panel {
                     w->TimerFecharTimer();
                     break;
                 case Handler::GravarModulo:
-                    config().ButtonConfirmaClick();
+                    config().locations().ButtonConfirmaClick();
                     break;
                 case Handler::GravarValor:
-                    config().ImgGravaClick();
+                    config().io().ImgGravaClick();
                     break;
             }
         });
@@ -423,10 +425,10 @@ void TestStorageFaults::readOnlyFile() {
         w.eventLog().Registrar_LogConexao();
     });
     ConfigTab& c = w.configTab();
-    c.ComboBoxLocalMouseDown();
-    c.ComboBoxLocal->setCurrentIndex(1);
-    c.Edit2->setText(QStringLiteral("10.1.1.1"));
-    guarded([&] { c.ButtonConfirmaClick(); });
+    c.locations().ComboBoxLocalMouseDown();
+    c.locations().ComboBoxLocal->setCurrentIndex(1);
+    c.locations().Edit2->setText(QStringLiteral("10.1.1.1"));
+    guarded([&] { c.locations().ButtonConfirmaClick(); });
     const QStringList errors = errorTexts(messages);
     QCOMPARE(errors.size(), 2);
     for (const QString& e : errors) {

@@ -1,6 +1,6 @@
 // The table layer and the provisioned schema, on real database files.
 
-#include "app/provisioning.h"
+#include "storage/provisioning.h"
 #include "storage/schema.h"
 #include "storage/table.h"
 #include "support/testsupport.h"

@@ -1,6 +1,6 @@
 #include "support/testsupport.h"
 
-#include "app/provisioning.h"
+#include "storage/provisioning.h"
 #include "storage/table.h"
 
 #include <sqlite3.h>

@@ -3,8 +3,8 @@
 // records written through the real table layer, and the module simulator run
 // as its own process on 127.0.0.1.
 
-#include "app/datafolder.h"
-#include "dialogs/messages.h"
+#include "core/datafolder.h"
+#include "core/messages.h"
 #include "link/tone.h"
 
 #include <QProcess>

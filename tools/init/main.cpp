@@ -2,8 +2,8 @@
 // two tables and settings row, and the four lamp pictures), or changes the
 // access password of an existing database.
 
-#include "app/datafolder.h"
-#include "app/provisioning.h"
+#include "core/datafolder.h"
+#include "storage/provisioning.h"
 #include "storage/schema.h"
 #include "storage/table.h"
 

@@ -4,8 +4,8 @@
 // access password once, and then becomes the panel. An existing database is
 // left exactly as it is.
 
-#include "app/datafolder.h"
-#include "app/provisioning.h"
+#include "core/datafolder.h"
+#include "storage/provisioning.h"
 #include "storage/table.h"
 
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // Bringing a data folder into being: the database file with its settings row
 // and the four lamp pictures, drawn here.
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 
 #include <QString>
 

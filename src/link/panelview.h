@@ -2,7 +2,7 @@
 // What the module link and the output clicks may change on the control panel.
 // The control panel widget implements it; the link never sees a widget.
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "dialogs/messages.h"
+#include "core/messages.h"
 
 #include <QStringList>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/provisioning.h"
+#include "storage/provisioning.h"
 
 #include "storage/schema.h"
 #include "storage/table.h"

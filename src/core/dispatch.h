@@ -4,9 +4,8 @@
 // program goes on. Every handler bound to a click, key, timer or notification
 // runs through guarded().
 
-#include "dialogs/messages.h"
-#include "link/moduleclient.h"
-#include "storage/table.h"
+#include "core/errors.h"
+#include "core/messages.h"
 
 #include <exception>
 
@@ -16,9 +15,7 @@ template <typename F>
 void guarded(F&& handler) {
     try {
         handler();
-    } catch (const StorageError& e) {
-        ErrorMsg(e.text());
-    } catch (const LinkError& e) {
+    } catch (const Error& e) {
         ErrorMsg(e.text());
     } catch (const std::exception& e) {
         ErrorMsg(QString::fromLocal8Bit(e.what()));
