@@ -4,7 +4,8 @@
 #   --seconds N  length of each polling run (default 60; 6 runs)
 #   --long       also memory over time: one more polling run of 10 minutes
 #   --display    only the fifteen-column rows, on Xvfb and offscreen (about 4 min;
-#                with --seconds N each of their two windows lasts N s, at most 30)
+#                with --seconds N each of their two windows lasts N s, at most 30;
+#                windows much shorter than 30 s give noisy figures)
 #   --paints     the fifteen-column runs also list their paint events by widget
 # BUILD_DIR chooses the build folder (default build/).
 set -euo pipefail

@@ -114,10 +114,12 @@ void TstPanelRepaint::unchangedReplyRepaintsNothing() {
     rig.tickAndPaint(position);
     QVERIFY(box->selectedItems().isEmpty());
     const int recorded = rig.eventCount();
+    spin(150);  // the paints of the first reply are done
+    const int asked = sim.received(0).size();
 
     PaintLog log;
     for (int t = 0; t < 3; ++t) rig.tickAndPaint(position);
-    QVERIFY2(sim.waitReceived(0, 5), "every reply was answered");
+    QVERIFY2(sim.waitReceived(0, asked + 1), "a reply was taken in and answered while counting");
     QCOMPARE(rig.eventCount(), recorded);
     QVERIFY2(log.count(rig.panel().ListBoxBotoesSup()->viewport()) == 0 &&
                  log.count(rig.panel().ListBoxBotoesInf()->viewport()) == 0,
@@ -157,6 +159,7 @@ void TstPanelRepaint::changedLampRepaintsOnlyItsCell() {
     sim.command(command);
     QVERIFY(sim.waitLine(QStringLiteral("ok")));
     rig.tickAndPaint(position);  // the reply in flight still has the old state
+    spin(150);
 
     PaintLog log;
     for (int t = 0; t < 10 && rig.panel().lamp(position, Cell(cell), n) != Lamp(lamp); ++t) rig.tickAndPaint(position);
