@@ -4,8 +4,15 @@
 //       runs every figure, each beside its reference, prints a table and
 //       writes DIR/results.csv (default: bench/out of the source tree).
 //       --seconds: length of each polling run (default 60, after a 2 s warm-up);
-//       --long: also memory over time (a 10-minute polling run).
+//       --long: also memory over time (a 10-minute polling run);
+//       --display: only the fifteen-column rows (X server and offscreen);
+//       --paints: those runs also list their paint events by widget.
 //   painel-r2t6-bench poll [--floor] [--mode normal|storm] [--seconds N] [--journal delete-full|wal-full|wal-normal]
+//   painel-r2t6-bench display [--seconds N] [--paints]
+//       fifteen columns in view in a 2000 x 870 window: N s steady polling
+//       (default 30), then N s with input 1 of every module toggling once a
+//       second; --paints lists the paint events by widget. Runs on the
+//       platform in QT_QPA_PLATFORM (xcb for an X server).
 //   painel-r2t6-bench startup [--repeats N]
 //   painel-r2t6-bench click [--clicks N]
 //       one run, printing "key value" lines; exit status 1 when the run went
@@ -22,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,11 +63,12 @@ class Driver {
 public:
     Driver(QString exe, int seconds) : exe_(std::move(exe)), seconds_(seconds) {}
 
-    Results run(const QStringList& args) {
-        std::fprintf(stderr, "== %s\n", qPrintable(args.join(u' ')));
+    // platform: the Qt platform plugin of the run (offscreen unless told).
+    Results run(const QStringList& args, const QString& platform = QStringLiteral("offscreen")) {
+        std::fprintf(stderr, "== %s (%s)\n", qPrintable(args.join(u' ')), qPrintable(platform));
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         if (!env.contains(QStringLiteral("R2T6_SIM")))
             env.insert(QStringLiteral("R2T6_SIM"), QStringLiteral(R2T6_SIM_PATH));
         p.setProcessEnvironment(env);
@@ -80,6 +89,8 @@ public:
         if (!journal.isEmpty()) a << QStringLiteral("--journal") << journal;
         return run(a);
     }
+
+    int seconds() const { return seconds_; }
 
     void add(const QString& figure, const QString& metric, double value, double reference, const QString& target = {},
              int met = -1) {
@@ -130,6 +141,8 @@ const QString kFig1 = QStringLiteral("1 polling");
 const QString kFig3 = QStringLiteral("3 start-up");
 const QString kFig4 = QStringLiteral("4 click to wire");
 const QString kFig5 = QStringLiteral("5 memory over time");
+const QString kFig6x = QStringLiteral("6 15 columns, Xvfb (xcb)");
+const QString kFig6o = QStringLiteral("6 15 columns, offscreen");
 
 QString journalName(const Results& r) {
     const bool wal = r.value(QStringLiteral("journal_wal")) > 0;
@@ -240,15 +253,59 @@ void memoryFigure(Driver& d) {
           QStringLiteral("ratio <= 1.02"), anon <= anonMinute * 1.02);
 }
 
+// The panel with all fifteen columns in view on an X server (xcb, the display
+// in DISPLAY, normally the Xvfb started by scripts/bench.sh) and offscreen,
+// each window of `seconds` steady and then with 15 input changes a second;
+// reference: the bare poller's CPU over the same modules.
+void displayFigure(Driver& d, bool listPaints) {
+    const int seconds = std::min(d.seconds(), 30);
+    QStringList args{QStringLiteral("display"), QStringLiteral("--seconds"), QString::number(seconds)};
+    if (listPaints) args << QStringLiteral("--paints");
+    const Results floor = d.poll(true, QStringLiteral("normal"), {}, seconds);
+    const double bare = floor.value(QStringLiteral("cpu_per_wall"), NAN);
+    auto rows = [&](const QString& fig, const Results& r, bool targets) {
+        auto v = [&](const char* k) { return r.value(QString::fromLatin1(k), NAN); };
+        const double steady = v("cpu_steady"), toggling = v("cpu_toggling"), rss = v("rss_mb");
+        d.add(fig, QStringLiteral("CPU s/s, steady polling (ref: bare poller)"), steady, bare,
+              targets ? QStringLiteral("<= 0.003") : QString(), targets ? int(steady <= 0.003) : -1);
+        d.add(fig, QStringLiteral("CPU s/s, 15 input changes/s (ref: bare)"), toggling, bare,
+              targets ? QStringLiteral("<= 0.006") : QString(), targets ? int(toggling <= 0.006) : -1);
+        d.add(fig, QStringLiteral("resident memory, MB"), rss, NAN, targets ? QStringLiteral("< 45") : QString(),
+              targets ? int(rss < 45) : -1);
+        d.add(fig, QStringLiteral("paint events/s, steady"), v("paints_steady_per_s"), NAN);
+        d.add(fig, QStringLiteral("paint events/s, 15 input changes/s"), v("paints_toggling_per_s"), NAN);
+        d.add(fig, QStringLiteral("painted kilopixels/s, steady"), v("paint_px_steady_per_s") / 1000, NAN);
+        d.add(fig, QStringLiteral("painted kilopixels/s, 15 input changes/s"), v("paint_px_toggling_per_s") / 1000,
+              NAN);
+        // Nothing lost: every change recorded in the ring and the file, the last one shown.
+        const bool sound = v("events_recorded_mod_ring") == v("events_expected_mod_ring") &&
+                           v("last_change_shown") == 15 && v("file_holds_events") == 1;
+        d.add(fig, QStringLiteral("every change recorded and shown"), sound ? 1 : 0, NAN, QStringLiteral("1"), sound);
+    };
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        std::fprintf(stderr, "no DISPLAY: the X server rows are left out (scripts/bench.sh starts Xvfb)\n");
+    else
+        rows(kFig6x, d.run(args, QStringLiteral("xcb")), true);
+    rows(kFig6o, d.run(args), false);
+}
+
 int driverMain(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int seconds = option(argc, argv, "--seconds", QStringLiteral("60")).toInt();
     const QString out = option(argc, argv, "--out", QStringLiteral(R2T6_BENCH_OUT));
     Driver d(QCoreApplication::applicationFilePath(), seconds > 0 ? seconds : 60);
+    const bool listPaints = flag(argc, argv, "--paints");
+    if (flag(argc, argv, "--display")) {
+        // Only the real-display rows.
+        displayFigure(d, listPaints);
+        d.print();
+        return d.faults() ? 1 : 0;
+    }
     pollingFigure(d);
     stormFigure(d);
     startupFigure(d);
     clickFigure(d);
+    displayFigure(d, listPaints);
     if (flag(argc, argv, "--long")) memoryFigure(d);
     d.print();
     if (d.writeCsv(out)) std::printf("\nwritten: %s/results.csv\n", qPrintable(QDir(out).absolutePath()));
@@ -266,6 +323,11 @@ int main(int argc, char** argv) {
         o.seconds = option(argc, argv, "--seconds", QStringLiteral("60")).toInt();
         o.journal = option(argc, argv, "--journal");
         return pollMain(o, argc, argv);
+    }
+    if (command == u"display") {
+        PollOptions o;
+        o.seconds = option(argc, argv, "--seconds", QStringLiteral("30")).toInt();
+        return displayMain(o, flag(argc, argv, "--paints"), argc, argv);
     }
     if (command == u"startup")
         return startupMain(option(argc, argv, "--repeats", QStringLiteral("10")).toInt(), argc, argv);

@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QSet>
 #include <QTableWidget>
@@ -82,6 +83,8 @@ public:
         proc_.waitForFinished(1000);
     }
     quint16 port(int index) const { return ports_.value(index); }
+    // One console command ("inputs 3 1000"); its answer goes to the output file.
+    void command(const QByteArray& line) { proc_.write(line + '\n'); }
     // Frames the modules received, once it has printed them all.
     int framesReceived() {
         QThread::msleep(500);
@@ -364,6 +367,150 @@ int panelRun(const PollOptions& o) {
     return sound ? 0 : 1;
 }
 
+// Paint events of every widget while counting: how many, and how many pixels
+// they asked to be painted, by widget.
+class PaintCensus : public QObject {
+public:
+    struct Tally {
+        int events = 0;
+        qint64 pixels = 0;
+    };
+    bool counting = false;
+    Tally total;
+    QMap<QString, Tally> byWidget;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!counting || event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        qint64 px = 0;
+        for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) px += qint64(r.width()) * r.height();
+        Tally& t = byWidget[name(static_cast<QWidget*>(watched))];
+        ++t.events;
+        t.pixels += px;
+        ++total.events;
+        total.pixels += px;
+        return false;
+    }
+    void clear() {
+        total = {};
+        byWidget.clear();
+    }
+    void print(const char* title, double seconds) const {
+        std::fprintf(stderr, "paints %s: %.1f events/s, %.0f px/s\n", title, total.events / seconds,
+                     double(total.pixels) / seconds);
+        for (auto it = byWidget.cbegin(); it != byWidget.cend(); ++it)
+            std::fprintf(stderr, "  %-60s %8.1f events/s %10.0f px/s\n", qPrintable(it.key()),
+                         it.value().events / seconds, double(it.value().pixels) / seconds);
+    }
+
+private:
+    static QString name(const QWidget* w) {
+        QStringList parts;
+        for (const QWidget* x = w; x && parts.size() < 3; x = x->parentWidget())
+            parts << (x->objectName().isEmpty() ? QString::fromLatin1(x->metaObject()->className()) : x->objectName());
+        return parts.join(QStringLiteral(" < "));
+    }
+};
+
+// The panel as an operator's screen shows it: all fifteen columns in view in a
+// 2000 x 870 window, fifteen modules connected; `seconds` of steady polling,
+// then `seconds` with input 1 of every module toggling once a second
+// (fifteen input changes a second, each recorded). Run it on the platform to
+// measure (xcb on a real or virtual X server, or offscreen).
+int displayRun(const PollOptions& o, bool listPaints) {
+    SimProcess sim(QStringLiteral("normal"));
+    test::DataFolder folder;
+    for (int p = 1; p <= kPositions; ++p) folder.addModule(moduleRecord(p, sim.port(p - 1)));
+    folder.addEvents(1);
+
+    MessageRecorder messages;
+    ScopedMessageSink sink(&messages);
+    TQLM_Mobile w(folder.path(), std::make_unique<test::ToneCounter>());
+    w.show();
+    w.ComboBox2->setCurrentIndex(6);  // ">10": all fifteen positions laid out
+    w.ComboBox2ClosePopup();
+    w.resize(2000, 870);  // wide enough for the fifteen columns side by side
+    report(QStringLiteral("window_width"), w.width());
+    for (int p = 1; p <= kPositions; ++p) w.link().connectClick(p);
+    int connected = 0;
+    for (int p = 1; p <= kPositions; ++p) connected += w.link().isConnected(p) ? 1 : 0;
+    report(QStringLiteral("connected"), connected);
+    int inView = 0;
+    for (int p = 1; p <= kPositions; ++p) {
+        QListWidget* box = w.panel().listBoxOf(p);
+        const QRect cell = box->visualItemRect(w.panel().item(p, Cell::Output, 4));
+        inView += box->isVisible() && box->viewport()->rect().contains(cell) ? 1 : 0;
+    }
+    report(QStringLiteral("columns_in_view"), inView);
+
+    PaintCensus census;
+    qApp->installEventFilter(&census);
+    TickProbe ticks;
+    for (int p = 1; p <= kPositions; ++p) ticks.watch(&w.link().pollTimer(p), p);
+
+    // Steady: the replies change nothing.
+    const Window steady = measure(ticks, o.seconds, [&](bool on) { census.counting = on; });
+    report(QStringLiteral("cpu_steady"), steady.cpuS / steady.wallS);
+    report(QStringLiteral("paints_steady_per_s"), census.total.events / steady.wallS);
+    report(QStringLiteral("paint_px_steady_per_s"), double(census.total.pixels) / steady.wallS);
+    if (listPaints) census.print("steady", steady.wallS);
+    census.clear();
+
+    // Toggling: input 1 of every module changes once a second.
+    const int before = w.state().Num_evento;
+    int toggles = 0;
+    auto toggle = [&](int) {
+        ++toggles;
+        const QByteArray bits = toggles % 2 ? "1000" : "0000";
+        for (int i = 0; i < kPositions; ++i) sim.command("inputs " + QByteArray::number(i) + ' ' + bits);
+    };
+    census.counting = true;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = cpuSeconds();
+    toggle(0);
+    runFor(o.seconds * 1000 - 500, [&](int s) {
+        if (s < o.seconds) toggle(s);
+    });
+    runFor(500);  // the last change reaches every panel column
+    const double cpuS = cpuSeconds() - cpu0;
+    const double wallS = double(wall.nsecsElapsed()) / 1e9;
+    census.counting = false;
+    report(QStringLiteral("cpu_toggling"), cpuS / wallS);
+    report(QStringLiteral("paints_toggling_per_s"), census.total.events / wallS);
+    report(QStringLiteral("paint_px_toggling_per_s"), double(census.total.pixels) / wallS);
+    if (listPaints) census.print("toggling", wallS);
+    report(QStringLiteral("rss_mb"), rssMb());
+    for (int p = 1; p <= kPositions; ++p) w.link().pollTimer(p).stop();
+
+    // Every change recorded: the ring moved on by one event per change, and
+    // every module's input 1 shows its last state.
+    const int recorded = (w.state().Num_evento - before + kGridRows) % kGridRows;
+    const int expected = (toggles * kPositions) % kGridRows;
+    report(QStringLiteral("toggles"), toggles);
+    report(QStringLiteral("events_recorded_mod_ring"), recorded);
+    report(QStringLiteral("events_expected_mod_ring"), expected);
+    int shown = 0;
+    for (int p = 1; p <= kPositions; ++p)
+        shown += w.panel().lamp(p, Cell::Input, 1) == (toggles % 2 ? Lamp::InputOn : Lamp::InputOff) ? 1 : 0;
+    report(QStringLiteral("last_change_shown"), shown);
+    // The newest events in the file exactly as the grid shows them. Rows 199
+    // and 200 are left out: when the ring wraps, event 200 takes the record of
+    // event 199, whose row stays in the grid.
+    std::deque<QString> newest;
+    QTableWidget* grid = w.reportWindow().StringGrid1;
+    for (int k = 1; k <= 30; ++k) {
+        const int row = (w.state().Num_evento - k + kGridRows) % kGridRows;
+        if (row < kGridRows - 2) newest.push_back(gridRow(grid, row));
+    }
+    const bool durable = fileHoldsEvents(folder, newest);
+    report(QStringLiteral("file_holds_events"), durable ? 1 : 0);
+    report(QStringLiteral("messages"), double(messages.entries.size()));
+    for (const auto& e : messages.entries) std::fprintf(stderr, "message: %s\n", qPrintable(e.text));
+    const bool sound = connected == kPositions && inView == kPositions && recorded == expected && shown == kPositions &&
+                       durable && messages.entries.empty();
+    return sound ? 0 : 1;
+}
+
 }  // namespace
 
 int pollMain(const PollOptions& o, int argc, char** argv) {
@@ -373,6 +520,11 @@ int pollMain(const PollOptions& o, int argc, char** argv) {
     }
     QApplication app(argc, argv);
     return panelRun(o);
+}
+
+int displayMain(const PollOptions& o, bool listPaints, int argc, char** argv) {
+    QApplication app(argc, argv);
+    return displayRun(o, listPaints);
 }
 
 }  // namespace r2t6::bench

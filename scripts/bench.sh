@@ -3,16 +3,31 @@
 # prints the table and writes it to bench/out/results.csv.
 #   --seconds N  length of each polling run (default 60; 6 runs)
 #   --long       also memory over time: one more polling run of 10 minutes
+#   --display    only the fifteen-column rows, on Xvfb and offscreen (about 4 min;
+#                with --seconds N each of their two windows lasts N s, at most 30;
+#                windows much shorter than 30 s give noisy figures)
+#   --paints     the fifteen-column runs also list their paint events by widget
 # BUILD_DIR chooses the build folder (default build/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${BUILD_DIR:-$root/build}
-bash "$root/scripts/deps.sh"
+bash "$root/scripts/deps.sh" xvfb
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target painel-r2t6-bench painel-r2t6-sim
 # The data folders go on the same disk as the checkout: a /tmp in memory would
 # make every sync of the database free and the storage figures meaningless.
-export TMPDIR=$root/bench/out/tmp
-mkdir -p "$TMPDIR"
+export TMPDIR=$root/bench/out/tmp XDG_RUNTIME_DIR=$root/bench/out/tmp/runtime
+mkdir -p "$TMPDIR" && mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen R2T6_SIM=$dir/tools/painel-r2t6-sim
+# An X server of its own for the real-display rows: a virtual screen wider
+# than the 2000 x 870 window; its own CPU time is not the panel's.
+xvfb_pid=
+stop_xvfb() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+trap stop_xvfb EXIT
+n=90
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 2560x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+export DISPLAY=":$n"
 "$dir/bench/painel-r2t6-bench" run --out "$root/bench/out" "$@"

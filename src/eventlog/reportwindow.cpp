@@ -110,7 +110,18 @@ void ReportWindow::selectRow(int row) {
         return;
     }
     StringGrid1->selectRow(row);
-    StringGrid1->scrollToItem(StringGrid1->item(row, 0));
+    // A hidden grid is scrolled when it is shown: every event would otherwise move it unseen.
+    if (StringGrid1->isVisible())
+        StringGrid1->scrollToItem(StringGrid1->item(row, 0));
+    else
+        scrollPending_ = row;
+}
+
+void ReportWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (scrollPending_ < 0) return;
+    StringGrid1->scrollToItem(StringGrid1->item(scrollPending_, 0));
+    scrollPending_ = -1;
 }
 
 void ReportWindow::clearAll() {

@@ -41,11 +41,13 @@ public:
 
 protected:
     bool event(QEvent* e) override;  // coming to the front starts Timer1
+    void showEvent(QShowEvent* e) override;
 
 private:
     PainelState& st_;
     EventLog* log_ = nullptr;
     DeletePasswordDialog* dialog_ = nullptr;
+    int scrollPending_ = -1;  // row to bring into view once the window shows
 };
 
 }  // namespace r2t6

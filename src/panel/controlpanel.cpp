@@ -145,6 +145,20 @@ public:
     }
 };
 
+// A list box whose cells keep their size whatever they show: a changed text,
+// colour, lamp or check mark repaints that cell alone. A plain list view lays
+// out all its items again after any data change, which repaints the whole box
+// and, the box being transparent, the window behind it.
+class CellBox : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    }
+};
+
 void configureBox(QListWidget* box, const QString& name, QAbstractItemDelegate* delegate) {
     box->setObjectName(name);
     box->setViewMode(QListView::ListMode);
@@ -248,8 +262,8 @@ ControlPanel::ControlPanel(const QString& dataFolder, QWidget* parent) : QWidget
     setObjectName(QStringLiteral("Controlar"));
     d->folder = dataFolder;
     d->delegate = new CellDelegate(this);
-    sup_ = new QListWidget(this);
-    inf_ = new QListWidget(this);
+    sup_ = new CellBox(this);
+    inf_ = new CellBox(this);
     configureBox(sup_, QStringLiteral("ListBoxBotoesSup"), d->delegate);
     configureBox(inf_, QStringLiteral("ListBoxBotoesInf"), d->delegate);
 

@@ -1,0 +1,225 @@
+// What a poll tick repaints on a shown panel with every column in view: a reply
+// that changed nothing repaints nothing, a changed lamp repaints its own cell
+// and nothing else, and the hidden report window never paints while its grid
+// and caption keep up.
+
+#include "link/linkharness.h"
+
+#include "eventlog/reportwindow.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPaintEvent>
+#include <QTableWidget>
+
+using namespace r2t6;
+using namespace r2t6::test;
+
+namespace {
+
+// Every paint event in the application, with the region it asked for.
+class PaintLog : public QObject {
+public:
+    PaintLog() { qApp->installEventFilter(this); }
+    ~PaintLog() override { qApp->removeEventFilter(this); }
+    struct Paint {
+        QWidget* widget;
+        QRegion region;
+    };
+    QList<Paint> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            paints.push_back({static_cast<QWidget*>(watched), static_cast<QPaintEvent*>(event)->region()});
+        return false;
+    }
+    int count(const QWidget* w) const {
+        int n = 0;
+        for (const Paint& p : paints) n += p.widget == w ? 1 : 0;
+        return n;
+    }
+    QString describe() const {
+        QStringList out;
+        for (const Paint& p : paints) {
+            const QRect b = p.region.boundingRect();
+            out << QStringLiteral("%1 %2,%3 %4x%5")
+                       .arg(p.widget->objectName().isEmpty() ? QString::fromLatin1(p.widget->metaObject()->className())
+                                                             : p.widget->objectName())
+                       .arg(b.x())
+                       .arg(b.y())
+                       .arg(b.width())
+                       .arg(b.height());
+        }
+        return out.join(QStringLiteral("; "));
+    }
+};
+
+// The whole panel shown as on an operator's screen: ">10", all fifteen
+// columns in view, modules at the given positions connected, timers stopped
+// (the test drives the ticks).
+struct ShownRig : Rig {
+    explicit ShownRig(const QList<ModuleRecord>& modules) : Rig(modules) {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->ComboBox2->setCurrentIndex(6);
+        w->ComboBox2ClosePopup();
+        w->resize(2000, 870);
+        spin(50);
+    }
+    // One tick of p once the module's reply is in, then the paints it caused.
+    void tickAndPaint(int p) {
+        tick(p, 40);
+        spin(60);
+    }
+};
+
+}  // namespace
+
+class TstPanelRepaint : public QObject {
+    Q_OBJECT
+private slots:
+    void unchangedReplyRepaintsNothing_data();
+    void unchangedReplyRepaintsNothing();
+    void changedLampRepaintsOnlyItsCell_data();
+    void changedLampRepaintsOnlyItsCell();
+    void hiddenReportWindowDoesNotPaint();
+};
+
+void TstPanelRepaint::unchangedReplyRepaintsNothing_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("inputs");
+    QTest::addColumn<QString>("relays");
+    QTest::newRow("upper box, first column, all lit") << 1 << "1111"
+                                                      << "1111";
+    QTest::newRow("lower box, mixed") << 6 << "1010"
+                                      << "0110";
+    QTest::newRow("upper box, last column, all unlit") << 15 << "0000"
+                                                       << "0000";
+}
+
+void TstPanelRepaint::unchangedReplyRepaintsNothing() {
+    QFETCH(int, position);
+    QFETCH(QString, inputs);
+    QFETCH(QString, relays);
+    Simulator sim({QStringLiteral("0")});
+    sim.command(QStringLiteral("inputs 0 ") + inputs);
+    sim.command(QStringLiteral("relays 0 ") + relays);
+    QVERIFY(sim.waitLine(QStringLiteral("ok")));
+    ShownRig rig({moduleAt(position, sim.port(0))});
+    rig.connectQuiet(position);
+    QListWidget* box = rig.panel().listBoxOf(position);
+    QVERIFY(box->isVisible());
+    // The operator's click left the connection cell selected; the first reply clears it.
+    box->setCurrentItem(rig.panel().item(position, Cell::Connection));
+    rig.tickAndPaint(position);
+    rig.tickAndPaint(position);
+    QVERIFY(box->selectedItems().isEmpty());
+    const int recorded = rig.eventCount();
+    spin(150);  // the paints of the first reply are done
+    const int asked = sim.received(0).size();
+
+    PaintLog log;
+    for (int t = 0; t < 3; ++t) rig.tickAndPaint(position);
+    QVERIFY2(sim.waitReceived(0, asked + 1), "a reply was taken in and answered while counting");
+    QCOMPARE(rig.eventCount(), recorded);
+    QVERIFY2(log.count(rig.panel().ListBoxBotoesSup()->viewport()) == 0 &&
+                 log.count(rig.panel().ListBoxBotoesInf()->viewport()) == 0,
+             qPrintable(log.describe()));
+    // Nothing else in the window either.
+    QVERIFY2(log.paints.isEmpty(), qPrintable(log.describe()));
+    // The lamps still show the reply.
+    for (int n = 1; n <= 4; ++n) {
+        QCOMPARE(rig.panel().lamp(position, Cell::Input, n), inputs[n - 1] == u'1' ? Lamp::InputOn : Lamp::InputOff);
+        QCOMPARE(rig.panel().lamp(position, Cell::Output, n), relays[n - 1] == u'1' ? Lamp::OutputOn : Lamp::OutputOff);
+    }
+}
+
+void TstPanelRepaint::changedLampRepaintsOnlyItsCell_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("command");  // what changes at the module
+    QTest::addColumn<int>("cell");         // Cell
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("lamp");  // Lamp shown afterwards
+    QTest::newRow("input 1 lights, upper box") << 2 << "inputs 0 1000" << int(Cell::Input) << 1 << int(Lamp::InputOn);
+    QTest::newRow("input 4 lights, last column")
+        << 15 << "inputs 0 0001" << int(Cell::Input) << 4 << int(Lamp::InputOn);
+    QTest::newRow("relay 3 on, lower box") << 8 << "relays 0 0010" << int(Cell::Output) << 3 << int(Lamp::OutputOn);
+}
+
+void TstPanelRepaint::changedLampRepaintsOnlyItsCell() {
+    QFETCH(int, position);
+    QFETCH(QString, command);
+    QFETCH(int, cell);
+    QFETCH(int, n);
+    QFETCH(int, lamp);
+    Simulator sim({QStringLiteral("0")});
+    ShownRig rig({moduleAt(position, sim.port(0))});
+    rig.connectQuiet(position);
+    rig.tickAndPaint(position);
+    rig.tickAndPaint(position);
+    sim.command(command);
+    QVERIFY(sim.waitLine(QStringLiteral("ok")));
+    rig.tickAndPaint(position);  // the reply in flight still has the old state
+    spin(150);
+
+    PaintLog log;
+    for (int t = 0; t < 10 && rig.panel().lamp(position, Cell(cell), n) != Lamp(lamp); ++t) rig.tickAndPaint(position);
+    QCOMPARE(rig.panel().lamp(position, Cell(cell), n), Lamp(lamp));
+    QCOMPARE(rig.panel().textColor(position, Cell(cell), n), cor::SteelBlue);
+
+    // The changed cell, in global coordinates; every paint stays inside it.
+    QListWidget* box = rig.panel().listBoxOf(position);
+    QListWidgetItem* item = rig.panel().item(position, Cell(cell), n);
+    const QRect cellRect = box->visualItemRect(item);
+    const QRect global(box->viewport()->mapToGlobal(cellRect.topLeft()), cellRect.size());
+    QVERIFY2(log.count(box->viewport()) >= 1, "the changed cell is painted");
+    for (const PaintLog::Paint& p : log.paints) {
+        const QRect painted(p.widget->mapToGlobal(p.region.boundingRect().topLeft()), p.region.boundingRect().size());
+        QVERIFY2(global.contains(painted), qPrintable(log.describe()));
+    }
+    // An input change is recorded: into the grid of the hidden report window, without painting it.
+    if (Cell(cell) == Cell::Input) {
+        const QTableWidget* grid = rig.w->reportWindow().StringGrid1;
+        QCOMPARE(grid->item(rig.st().Num_evento - 1, 2)->text(), QStringLiteral("Casa: E%1-ON").arg(n));
+    }
+}
+
+void TstPanelRepaint::hiddenReportWindowDoesNotPaint() {
+    // A stream of input records while the report window is hidden: nothing of
+    // it paints, yet shown afterwards it has the caption, the rows and the
+    // selection of the latest event.
+    Simulator sim({QStringLiteral("0")});
+    ShownRig rig({moduleAt(4, sim.port(0))});
+    ReportWindow& report = rig.w->reportWindow();
+    QVERIFY(report.isHidden());
+    rig.connectQuiet(4);
+    PaintLog log;
+    for (int k = 0; k < 6; ++k) {
+        sim.command(QStringLiteral("inputs 0 ") + (k % 2 ? QStringLiteral("0101") : QStringLiteral("1010")));
+        QVERIFY(sim.waitLine(QStringLiteral("ok")));
+        rig.tickAndPaint(4);
+        rig.tickAndPaint(4);
+    }
+    for (const PaintLog::Paint& p : log.paints) QVERIFY2(p.widget->window() != &report, qPrintable(log.describe()));
+
+    const int last = rig.st().Num_evento - 1;
+    QVERIFY(last > 4);
+    QCOMPARE(report.windowTitle(), QStringLiteral("Relatório de Eventos - Último n: %1").arg(last));
+    QCOMPARE(report.selectedRow(), last);
+    QCOMPARE(report.StringGrid1->item(last, 0)->text(), QString::number(last));
+    QString stored;
+    for (const QVariantMap& r : rig.folder.rows(QStringLiteral("BD_Eventos")))
+        if (r.value(QStringLiteral("Indice")).toInt() == last) stored = r.value(QStringLiteral("Descrição")).toString();
+    QVERIFY(!stored.isEmpty());
+    QCOMPARE(report.StringGrid1->item(last, 2)->text(), stored);
+
+    // Shown: the latest row is in view and selected.
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    QCOMPARE(report.windowTitle(), QStringLiteral("Relatório de Eventos - Último n: %1").arg(last));
+    const QRect rowRect = report.StringGrid1->visualRect(report.StringGrid1->model()->index(last, 0));
+    QVERIFY(report.StringGrid1->viewport()->rect().intersects(rowRect));
+    QCOMPARE(report.selectedRow(), last);
+}
+
+QTEST_MAIN(TstPanelRepaint)
+#include "tst_panelrepaint.moc"
