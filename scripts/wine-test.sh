@@ -30,7 +30,7 @@ mkdir -p "$out"
 cxx=(x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/src")
 "${cxx[@]}" -static "$root/tests/platform/platformcheck.cpp" "$root/src/link/tone.cpp" \
     "$root/src/link/tone_win32.cpp" "$root/src/panel/filestamp_win32.cpp" -o "$out/r2t6-platformcheck.exe" -lwinmm
-"${cxx[@]}" -static "$root/tests/link/socketcheck.cpp" "$root/src/link/tcpsocket_win32.cpp" \
+"${cxx[@]}" -static "$root/tests/link/socketcheck.cpp" "$root/src/link/tcpsocket.cpp" "$root/src/link/tcpsocket_win32.cpp" \
     -o "$out/r2t6-socketcheck.exe" -lws2_32
 
 echo "== Windows: o programa inteiro, só a sintaxe, com os cabeçalhos Qt desta máquina"

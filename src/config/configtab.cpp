@@ -7,24 +7,16 @@
 
 #include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace r2t6 {
 
-namespace {
-// Both editors' captions line up in one column.
-constexpr int kCaptionWidth = 170;
-}  // namespace
-
 ConfigTab::ConfigTab(PainelState& st, ConfigWindow window, QWidget* dialogParent, QWidget* parent)
     : QWidget(parent), st_(st), window_(std::move(window)), record_(std::make_unique<EditedRecord>(window_.table)) {
     io_ = new IoEditor(st_, *record_, this);
     locations_ = new LocationEditor(st_, *record_, *io_, window_.databaseFile, window_.endProgram, this);
-    for (QWidget* editor : std::initializer_list<QWidget*>{locations_, io_})
-        if (auto* grid = editor->findChild<QGridLayout*>()) grid->setColumnMinimumWidth(0, kCaptionWidth);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 6);

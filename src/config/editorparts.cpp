@@ -1,10 +1,26 @@
 #include "config/editorparts.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace r2t6 {
+
+namespace {
+constexpr int kCaptionWidth = 170;
+}  // namespace
+
+QGridLayout* editorGrid(QWidget* editor) {
+    auto* grid = new QGridLayout(editor);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(5);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(2, 2);
+    grid->setColumnMinimumWidth(0, kCaptionWidth);
+    return grid;
+}
 
 QPushButton* pictureButton(const QString& text, const QString& name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);

@@ -22,9 +22,6 @@ namespace r2t6 {
 
 namespace {
 
-QString inputColumn(int n, const char* suffix) { return QStringLiteral("E%1").arg(n) + QLatin1String(suffix); }
-QString outputColumn(int n, const char* suffix) { return QStringLiteral("BT%1").arg(n) + QLatin1String(suffix); }
-
 constexpr int kNomeMax = 15;
 constexpr int kTempoMax = 6;
 constexpr double kMaxSeconds = 4.0;
@@ -54,12 +51,7 @@ QString tenthsText(int tenths) {
 
 IoEditor::IoEditor(PainelState& st, EditedRecord& record, QWidget* parent) : QWidget(parent), st_(st), record_(record) {
     setObjectName(QStringLiteral("IoEditor"));
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(5);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(2, 2);
+    QGridLayout* grid = editorGrid(this);
 
     LabelSel = fieldLabel(QStringLiteral("Selecione E/S:"), this);
     LabelSel->setObjectName(QStringLiteral("LabelSel"));

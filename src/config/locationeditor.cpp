@@ -31,9 +31,6 @@ const QString kSenhaConecta = QStringLiteral("Senha_conecta");
 const QString kSenhaSoftware = QStringLiteral("Senha_software");
 const QString kQtde = QStringLiteral("Qtde_modulos");
 
-QString inputColumn(int n, const char* suffix) { return QStringLiteral("E%1").arg(n) + QLatin1String(suffix); }
-QString outputColumn(int n, const char* suffix) { return QStringLiteral("BT%1").arg(n) + QLatin1String(suffix); }
-
 constexpr int kLocalMax = 17;
 constexpr int kIpMax = 32;
 constexpr int kPortaMax = 6;
@@ -87,12 +84,7 @@ LocationEditor::LocationEditor(PainelState& st, EditedRecord& record, IoEditor& 
       databaseFile_(std::move(databaseFile)),
       endProgram_(std::move(endProgram)) {
     setObjectName(QStringLiteral("LocationEditor"));
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(5);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(2, 2);
+    QGridLayout* grid = editorGrid(this);
 
     ComboBoxLocal = new QComboBox(this);
     ComboBoxLocal->setObjectName(QStringLiteral("ComboBoxLocal"));

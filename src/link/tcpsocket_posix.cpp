@@ -216,18 +216,6 @@ Taken TcpSocket::readNow(char* into, std::size_t size) {
     return t;
 }
 
-Taken TcpSocket::discardWaiting() {
-    Taken all;
-    char chunk[512];
-    for (;;) {
-        const Taken t = readNow(chunk, sizeof chunk);
-        all.count += t.count;
-        all.ended = t.ended;
-        all.error = t.error;
-        if (t.count < sizeof chunk) return all;
-    }
-}
-
 Status TcpSocket::sendNow(const char* data, std::size_t size, std::size_t& sent) {
     sent = 0;
     if (!isOpen()) return {Fault::NotOpen, ENOTCONN, std::strerror(ENOTCONN)};

@@ -30,6 +30,8 @@
 #include <QtTest>
 
 using namespace r2t6;
+using r2t6::test::kWriteLock;
+using r2t6::test::OtherConnection;
 
 namespace {
 
@@ -175,25 +177,6 @@ QList<QVariantMap> rowsOf(const QString& file, const char* sql) {
     return out;
 }
 
-// Another program on the file: holding its write lock, or reading from an
-// old snapshot that keeps the log from being folded back.
-class OtherConnection {
-public:
-    OtherConnection(const QString& path, const char* sql) {
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        ok_ = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~OtherConnection() {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool ok_ = false;
-};
-const char* const kWriteLock = "BEGIN IMMEDIATE";
 const char* const kOldReader = "BEGIN; SELECT count(*) FROM BD_Eventos;";
 
 int countEvents(const test::DataFolder& folder, const QString& type) {

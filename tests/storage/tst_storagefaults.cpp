@@ -8,10 +8,10 @@
 
 #include "link/linkharness.h"
 
-#include "core/dispatch.h"
 #include "config/configtab.h"
 #include "config/ioeditor.h"
 #include "config/locationeditor.h"
+#include "core/dispatch.h"
 #include "eventlog/eventlog.h"
 #include "storage/table.h"
 
@@ -123,24 +123,6 @@ void arm(int allowed, int code) {
 void disarm() { faults.countdown = -1; }
 
 // ---- another program on the same file ------------------------------------------
-
-// A second connection holding the write lock (BEGIN IMMEDIATE) for its lifetime.
-class WriteLock {
-public:
-    explicit WriteLock(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        ok_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~WriteLock() {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool ok_ = false;
-};
 
 QStringList errorTexts(const MessageRecorder& m) {
     QStringList out;
@@ -372,7 +354,7 @@ void TestStorageFaults::writeLockHeldElsewhere() {
     const QList<QVariantMap> eventsBefore = folder.rows(QStringLiteral("BD_Eventos"));
     const QList<QVariantMap> valoresBefore = folder.rows(QStringLiteral("Bd_Valores"));
     {
-        WriteLock lock(folder.db());
+        OtherConnection lock(folder.db(), kWriteLock);
         QVERIFY(lock.ok());
         QElapsedTimer waited;
         waited.start();

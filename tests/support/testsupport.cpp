@@ -261,4 +261,14 @@ void spin(int ms) {
     }
 }
 
+OtherConnection::OtherConnection(const QString& path, const char* sql) {
+    sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    ok_ = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+OtherConnection::~OtherConnection() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+}
+
 }  // namespace r2t6::test

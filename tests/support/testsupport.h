@@ -15,7 +15,27 @@
 #include <functional>
 #include <memory>
 
+struct sqlite3;
+
 namespace r2t6::test {
+
+// Another program on the same database file: a second connection that runs
+// `sql` when it opens (e.g. "BEGIN IMMEDIATE" to hold the write lock, or a read
+// transaction that keeps the log from being folded back) and rolls back and
+// closes when it goes.
+class OtherConnection {
+public:
+    OtherConnection(const QString& path, const char* sql);
+    ~OtherConnection();
+    OtherConnection(const OtherConnection&) = delete;
+    OtherConnection& operator=(const OtherConnection&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool ok_ = false;
+};
+inline const char* const kWriteLock = "BEGIN IMMEDIATE";
 
 struct ModuleRecord {
     QString local = QStringLiteral("Casa");
