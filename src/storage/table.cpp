@@ -95,6 +95,17 @@ Database::Database(const QString& path) : path_(path) {
         db_ = nullptr;
         throw StorageError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, text));
     }
+    // A constructor that throws runs no destructor: the connection is closed here.
+    try {
+        configure();
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+void Database::configure() {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // A file that is not a database shows up at the first read.

@@ -49,6 +49,8 @@ public:
     void checkpoint();
 
 private:
+    void configure();  // the connection's settings; throws StorageError
+
     QString path_;
     sqlite3* db_ = nullptr;
 };

@@ -99,6 +99,17 @@ void Module::setRelays(std::uint8_t bits) {
     relays_ = bits & 0x0F;
 }
 
+Module::~Module() {
+    // The server (a member) deletes its sockets after the client list is gone;
+    // a socket still connected then reports its disconnection, which must not
+    // reach this module any more.
+    for (Client* c : std::as_const(clients_)) {
+        QObject::disconnect(c->socket, nullptr, this, nullptr);
+        delete c;
+    }
+    clients_.clear();
+}
+
 void Module::accept() {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
         if (mode_ == Mode::Close) {

@@ -35,6 +35,7 @@ class Module : public QObject {
     Q_OBJECT
 public:
     Module(int index, QString serial, Mode mode, bool replyToCommands, QObject* parent = nullptr);
+    ~Module() override;
     bool listen(const QHostAddress& host, quint16 port);
     quint16 port() const { return server_.serverPort(); }
     QString errorString() const { return server_.errorString(); }
