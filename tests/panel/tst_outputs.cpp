@@ -54,7 +54,8 @@ void TestOutputs::switchClicksSendAllFourRelays() {
     QVERIFY(sim.waitLine(QStringLiteral("ok")));
     Rig rig({moduleAt(13, sim.port(0))});
     rig.connectQuiet(13);
-    rig.tick(13);
+    // The reply to the connect may take a few ticks to arrive on a loaded machine.
+    for (int t = 0; t < 20 && !rig.st().Rele[1][13]; ++t) rig.tick(13);
     QVERIFY(rig.st().Rele[1][13] && !rig.st().Rele[2][13]);
 
     rig.w->outputs().outputClick(13, 2);

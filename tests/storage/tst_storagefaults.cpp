@@ -146,7 +146,10 @@ struct Panel {
     }
     ConfigTab& config() { return w->configTab(); }
     void tick() {
-        spin(30);
+        // Time for the storm module's reply to the last request to arrive; a
+        // tick that found none would record nothing and pass for a success.
+        // Generous, as the sanitizer build under a parallel run is slow.
+        spin(100);
         w->link().pollTick(1);
     }
 
