@@ -2,13 +2,18 @@
 # Installs what is missing, builds and runs every test: the normal suite, the
 # built panel driven from outside on a real X server, the Windows side of the
 # platform seams (MinGW-w64 and wine), the same suite built with address and
-# undefined-behaviour sanitizers, then a bounded fuzz run of the module-reply
-# reading. Any failing step fails the script.
+# undefined-behaviour sanitizers, the Debian package built and checked, then a
+# bounded fuzz run of the module-reply reading. Any failing step fails the script.
 #   R2T6_FUZZ_SECONDS=N   length of the fuzz run (default 60)
 #   R2T6_QUICK=1          the normal suite only
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/deps.sh"
+# Everything the stages below need, in one install (each stage also asks for
+# its own, so it can run alone).
+stages=(xvfb xdotool x11-apps sqlite3 g++-mingw-w64-x86-64 wine wine64 dpkg-dev file lintian
+        desktop-file-utils groff-base clang-14 libclang-rt-14-dev)
+if [ "${R2T6_QUICK:-0}" = 1 ]; then stages=(); fi
+bash "$root/scripts/deps.sh" "${stages[@]}"
 
 echo "== testes"
 bash "$root/scripts/build.sh" "$root/build"
