@@ -1,14 +1,21 @@
 // Painel R2T6: launch. No command-line options; the data folder is fixed.
 
-#include "core/datafolder.h"
 #include "app/guardedapp.h"
 #include "app/mainwindow.h"
 #include "app/splash.h"
+#include "core/datafolder.h"
 #include "dialogs/messagebox.h"
+
+#include <QIcon>
+#include <QPixmap>
 
 int main(int argc, char* argv[]) {
     r2t6::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Painel R2T6"));
+    // Every window (and the task bar) shows our logo.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(QPixmap::fromImage(r2t6::logoIcon(size)));
+    QApplication::setWindowIcon(icon);
     r2t6::MessageBoxSink boxes;
     r2t6::setMessageSink(&boxes);
 

@@ -27,6 +27,23 @@ void paintLogo(QPainter& p) {
     p.drawText(QRectF(10, 56, 130, 30), Qt::AlignCenter, QStringLiteral("R2T6"));
 }
 
+QImage logoIcon(int size) {
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    // 96 dpi, as on the splash, so the lettering keeps its place in the frame.
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    QPainter p(&img);
+    // The drawn module spans 10..140 x 10..90 of the logo frame (plus its
+    // outline): centre it and let its width fill the square.
+    const double scale = size / 134.0;
+    p.translate(size / 2.0, size / 2.0);
+    p.scale(scale, scale);
+    p.translate(-kLogoSize.width() / 2.0, -kLogoSize.height() / 2.0);
+    paintLogo(p);
+    return img;
+}
+
 namespace {
 QPixmap drawLogo() {
     QPixmap pm(kLogoSize);

@@ -1,6 +1,7 @@
 #pragma once
 // Tela_Abertura: the splash window shown for about three seconds at launch.
 
+#include <QImage>
 #include <QSize>
 #include <QWidget>
 
@@ -13,6 +14,8 @@ namespace r2t6 {
 // (the splash shows it; the menu icon is rendered from it).
 inline constexpr QSize kLogoSize(150, 100);
 void paintLogo(QPainter& p);
+// The logo in a size × size square: the menu icon and the windows' icon.
+QImage logoIcon(int size);
 
 class TAbertura : public QWidget {
     Q_OBJECT
