@@ -24,7 +24,6 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -222,12 +221,7 @@ ConfigWindow TQLM_Mobile::configWindow() {
         setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
         setSizeCentered(kConfigWidth, kConfigHeight, -20);
     };
-    w.lockQuantity = [this] {
-        // Disabling a combo box closes its list, which the quantity selector would
-        // take for the operator closing it and lay the panel out again.
-        const QSignalBlocker quiet(ComboBox2);
-        ComboBox2->setEnabled(false);
-    };
+    w.lockQuantity = [this] { ComboBox2->setEnabled(false); };
     w.endProgram = [this] { TimerFechar->start(1000); };
     w.showHelp = [this] { help_->showHelp(); };
     w.disconnectAll = [this] { return disconnectAllModules(); };
