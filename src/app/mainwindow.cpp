@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/modalfocus.h"
 #include "config/configtab.h"
 #include "core/datafolder.h"
 #include "core/dispatch.h"
@@ -152,6 +153,7 @@ TQLM_Mobile::TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> 
 
     // Function keys work wherever the focus is inside this window.
     qApp->installEventFilter(this);
+    qApp->installEventFilter(new ModalFocusReturn(this));
 
     // FormCreate: the header band is 58 high at run time.
     Rectangle1->setFixedHeight(kHeaderHeight);

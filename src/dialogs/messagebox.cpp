@@ -1,9 +1,7 @@
 #include "dialogs/messagebox.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QStringList>
 
 namespace r2t6 {
@@ -48,12 +46,7 @@ void MessageBoxSink::show(MessageKind kind, const QString& text) {
     QMessageBox box(iconOf(kind), QGuiApplication::applicationDisplayName(), forDisplay(text), QMessageBox::Ok);
     // Messages carry location names and other stored text: never read as markup.
     box.setTextFormat(Qt::PlainText);
-    // Without a window manager nothing hands the keyboard back to the window the
-    // box came from; its focus widget would then change without a focus-in.
-    const QPointer<QWidget> before = QApplication::activeWindow();
     box.exec();
-    const QWidget* now = QApplication::activeWindow();
-    if (before && before->isVisible() && (!now || now == &box)) before->activateWindow();
 }
 
 }  // namespace r2t6

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -193,10 +194,46 @@ QStringList errors(const MessageRecorder& m) {
     return out;
 }
 
+// Answers each modal window as soon as it shows, before the window system has
+// told the application it is active: the i-th one gets the i-th answer, typed
+// into its focus widget and closed with the key. Operators answering fast and
+// scripted input do the same.
+class AnswerAtOnce : public QObject {
+public:
+    struct Answer {
+        QString text;
+        Qt::Key closing;
+    };
+    explicit AnswerAtOnce(QList<Answer> answers) : answers_(std::move(answers)) { qApp->installEventFilter(this); }
+    int answered = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && w && w->isWindow() && w->isModal() && !answers_.isEmpty()) {
+            const Answer a = answers_.takeFirst();
+            QMetaObject::invokeMethod(
+                this,
+                [this, w = QPointer<QWidget>(w), a] {
+                    if (!w) return;
+                    QWidget* focus = w->focusWidget() ? w->focusWidget() : w.data();
+                    if (!a.text.isEmpty()) QTest::keyClicks(focus, a.text);
+                    QTest::keyClick(focus, a.closing);
+                    ++answered;
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<Answer> answers_;
+};
 }  // namespace
 
 Q_DECLARE_METATYPE(Way)
 Q_DECLARE_METATYPE(Pick)
+Q_DECLARE_METATYPE(QList<AnswerAtOnce::Answer>)
 
 class TstOperatorInput : public QObject {
     Q_OBJECT
@@ -323,6 +360,36 @@ private slots:
         QCOMPARE(w->size(), QSize(580, 540));
         QTest::keyClick(editor, Qt::Key_F1);  // help on both tabs
         QVERIFY(w->helpWindow().isVisible());
+    }
+
+    // ---- modal windows ----------------------------------------------------------
+
+    void keyboardComesBackAfterModalWindows_data() {
+        QTest::addColumn<QList<AnswerAtOnce::Answer>>("answers");
+        QTest::addColumn<int>("tab");
+        using A = AnswerAtOnce::Answer;
+        QTest::addRow("Escape on the access dialog") << QList<A>{{{}, Qt::Key_Escape}} << 0;
+        QTest::addRow("wrong password, then its box")
+            << QList<A>{{QStringLiteral("9"), Qt::Key_Return}, {{}, Qt::Key_Return}} << 0;
+        QTest::addRow("right password") << QList<A>{{QStringLiteral("1234"), Qt::Key_Return}} << 1;
+    }
+    void keyboardComesBackAfterModalWindows() {
+        QFETCH(QList<AnswerAtOnce::Answer>, answers);
+        QFETCH(int, tab);
+        MessageBoxSink boxes;
+        ScopedMessageSink real{&boxes};
+        test::DataFolder folder;
+        auto w = shownPanel(folder.path());
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+        AnswerAtOnce answer(answers);
+        click(tabBar(*w), tabCentre(*w, 1));
+        QTRY_COMPARE(answer.answered, answers.size());
+        QTest::qWait(100);  // whatever the window system still had to report
+        QCOMPARE(w->TabControl1->currentIndex(), tab);
+        QCOMPARE(QApplication::activeWindow(), w.get());
+        QVERIFY(w->isActiveWindow());
     }
 
     // ---- the quantity selector --------------------------------------------------

@@ -1,0 +1,39 @@
+#include "app/modalfocus.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace r2t6 {
+
+ModalFocusReturn::ModalFocusReturn(QWidget* home) : QObject(home), home_(home) {}
+
+bool ModalFocusReturn::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && w->isModal()) {
+            if (type == QEvent::Show)
+                cameFrom_.insert(w, QApplication::activeWindow());
+            else
+                returnFrom(w);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ModalFocusReturn::returnFrom(QWidget* modal) {
+    QWidget* target = cameFrom_.take(modal);
+    if (!target || target == modal || !target->isVisible()) target = home_;
+    if (!target || !target->isVisible()) return;
+    // A window the operator went to meanwhile keeps the keyboard.
+    const QWidget* now = QApplication::activeWindow();
+    if (now && now != modal && now != target && now->isVisible()) return;
+    // The window system reports activations late and in order: a window
+    // answered quickly can still have its own activation queued, which would
+    // arrive after it is gone and leave no window active. So the request is
+    // made even when the target looks active already; it lands after the stale one.
+    target->activateWindow();
+}
+
+}  // namespace r2t6
