@@ -73,6 +73,9 @@ public:
     void discardInput();
     void clearInput() { buffer_.clear(); }
     int buffered() const { return int(buffer_.size()); }
+    // Bytes received and not yet read, the ones the system holds included;
+    // takes nothing in.
+    int waiting() { return buffered() + int(socket_.bytesWaiting()); }
 
     void setSendBufferSize(int bytes);
     // Writes the whole frame in one write. Throws LinkError when it cannot.

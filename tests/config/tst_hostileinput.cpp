@@ -6,10 +6,10 @@
 
 #include "link/linkharness.h"
 
-#include "core/dispatch.h"
 #include "config/configtab.h"
 #include "config/ioeditor.h"
 #include "config/locationeditor.h"
+#include "core/dispatch.h"
 #include "eventlog/reportwindow.h"
 #include "storage/table.h"
 
@@ -161,7 +161,7 @@ void TestHostileInput::hostileNamesTravelVerbatim() {
     ModuleRecord m = moduleAt(3, sim.port(0), QStringLiteral("x'); DROP\r東京\"--"));
     m.en[0] = QStringLiteral("'; DELETE FROM");
     m.btn[0] = QStringLiteral("Жук\" OR 1=1");
-    spin(50);
+    QVERIFY(sim.waitLine(QStringLiteral("ok")));
     Rig rig({m});
     const auto recordsBefore = storedRecords(rig.folder, kColumns);
 

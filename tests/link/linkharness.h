@@ -7,8 +7,8 @@
 #include "support/testsupport.h"
 
 #include "app/mainwindow.h"
-#include "core/state.h"
 #include "core/messages.h"
+#include "core/state.h"
 #include "link/linkcontroller.h"
 #include "panel/controlpanel.h"
 
@@ -23,6 +23,14 @@
 namespace r2t6::test {
 
 inline const QString kHost = QStringLiteral("127.0.0.1");
+
+// Waits until `bytes` of the module's reply are at the panel's end of the
+// connection (a whole status reply by default), for at most ms. A simulator
+// held back by a loaded machine can take far longer than the few milliseconds
+// it usually needs, so tests wait for the bytes rather than for a fixed time.
+inline bool waitForReply(ModuleClient& c, int bytes = kReplyLength, int ms = 5000) {
+    return QTest::qWaitFor([&] { return c.waiting() >= bytes; }, ms);
+}
 
 struct Rig {
     DataFolder folder;
@@ -46,9 +54,12 @@ struct Rig {
     PainelState& st() { return w->state(); }
     QString cell(int p) { return panel().connectionText(p); }
 
-    // Lets the module's bytes arrive, then runs one poll tick of p.
+    // Lets the module's reply arrive, however long a loaded machine keeps the
+    // module from sending it, then runs one poll tick of p. A tick that found
+    // no reply would beep and record nothing and lose the next request.
     void tick(int p, int settleMs = 30) {
         spin(settleMs);
+        waitForReply(link().client(p));
         link().pollTick(p);
     }
     // Connects p and stops its timer so the test alone drives the ticks.

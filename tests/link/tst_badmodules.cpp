@@ -97,7 +97,7 @@ void TestBadModules::behavingModulesSurviveTheBadOnes() {
         m.ns = serialOf(p);
         records << m;
     }
-    spin(50);
+    for (int p = 1; p <= kPositions; ++p) QVERIFY(sim.waitLine(QStringLiteral("ok")));
     Rig rig(records);
 
     // Every input state a behaving module reports, in order: its first reply
@@ -111,7 +111,11 @@ void TestBadModules::behavingModulesSurviveTheBadOnes() {
         if (behaves(p))
             for (int j = 1; j <= 4; ++j) expected[p] << entrada(p, j, (inputs[p] >> (j - 1)) & 1);
     }
-    spin(100);  // the first bytes (replies, garbage, the reset) are there before the first tick
+    // The first bytes (replies, garbage, the reset) are there before the first tick.
+    for (int p = 1; p <= kPositions; ++p) {
+        if (behaves(p)) QVERIFY(waitForReply(rig.link().client(p)));
+        if (kindOf(p) == Kind::Garbage || kindOf(p) == Kind::Reset) QVERIFY(waitForReply(rig.link().client(p), 1));
+    }
 
     std::array<int, kPositions + 1> droppedAt{};
     for (int round = 1; round <= kRounds; ++round) {
@@ -126,7 +130,8 @@ void TestBadModules::behavingModulesSurviveTheBadOnes() {
                 sim.command(QStringLiteral("inputs %1 %2").arg(p - 1).arg(bitText(next)));
             }
         }
-        spin(15);
+        for (int p = 1; p <= kPositions; ++p)
+            if (behaves(p)) QVERIFY(waitForReply(rig.link().client(p)));
         for (int p = 1; p <= kPositions; ++p) {
             if (droppedAt[p]) continue;  // its timer would have stopped
             rig.link().pollTick(p);

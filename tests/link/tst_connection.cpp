@@ -295,7 +295,8 @@ void TestConnection::brokenLinkOnClick() {
     rig.link().connectClick(4);
     QCOMPARE(rig.cell(4), QStringLiteral("Casa\rConectado"));
     rig.link().pollTimer(4).stop();
-    spin(150);
+    // The reset is in (a failed query keeps failing, so looking does not spoil it).
+    QVERIFY(QTest::qWaitFor([&] { return !rig.link().isConnected(4); }, 5000));
     rig.link().pollTimer(4).start();
 
     rig.link().connectClick(4);

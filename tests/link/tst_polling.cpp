@@ -173,7 +173,7 @@ void TestPolling::resetInTheMiddleOfAReply() {
     Rig rig({moduleAt(1, sim.port(0))});
     rig.link().connectClick(1);
     rig.link().pollTimer(1).stop();
-    spin(100);
+    QVERIFY(waitForReply(rig.link().client(1), 10));
     rig.link().pollTimer(1).start();
 
     rig.link().pollTick(1);
@@ -223,7 +223,7 @@ void TestPolling::failedStatusRequestGoesToTheErrorBox() {
     Simulator sim({QStringLiteral("0")});
     Rig rig({moduleAt(6, sim.port(0))});
     rig.connectQuiet(6);
-    spin(50);  // the module's first reply is in
+    QVERIFY(waitForReply(rig.link().client(6)));  // the module's first reply is in
     FrozenSimulator frozen;
     QVERIFY(frozen.ok());
     QVERIFY(fillConnection(rig.link().client(6)));

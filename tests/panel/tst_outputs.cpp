@@ -128,7 +128,7 @@ void TestOutputs::pulse() {
     m.btt[n - 1] = tenths;
     Rig rig({m});
     rig.connectQuiet(p);
-    spin(50);  // the module's first reply waits unread
+    QVERIFY(waitForReply(rig.link().client(p)));  // the module's first reply waits unread
     const QRgb colourBefore = rig.panel().textColor(p, Cell::Output, n);
 
     rig.w->outputs().outputClick(p, n);
@@ -150,8 +150,8 @@ void TestOutputs::pulse() {
     QCOMPARE(rig.panel().lamp(p, Cell::Output, n), Lamp::OutputOn);
     QCOMPARE(rig.descriptions(kSaida), QStringList{QStringLiteral("Casa: S%1 pulsada").arg(n)});
 
-    // Only SaidaA1 throws away the unread reply before writing.
-    rig.tick(p);
+    // Only SaidaA1 throws away the unread reply before writing; nothing else comes.
+    rig.link().pollTick(p);
     QCOMPARE(rig.events(QStringLiteral("Entrada")).size(), discardsUnread ? 0 : 4);
 }
 
@@ -223,7 +223,8 @@ void TestOutputs::connectedQueryFailure() {
     rig.link().connectClick(p);
     QCOMPARE(rig.cell(p), QStringLiteral("Lab\rConectado"));
     rig.link().pollTimer(p).stop();
-    spin(100);
+    // The reset is in (a failed query keeps failing, so looking does not spoil it).
+    QVERIFY(QTest::qWaitFor([&] { return !rig.link().isConnected(p); }, 5000));
     rig.link().pollTimer(p).start();
 
     rig.w->outputs().outputClick(p, 1);

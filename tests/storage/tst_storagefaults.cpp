@@ -146,10 +146,10 @@ struct Panel {
     }
     ConfigTab& config() { return w->configTab(); }
     void tick() {
-        // Time for the storm module's reply to the last request to arrive; a
-        // tick that found none would record nothing and pass for a success.
-        // Generous, as the sanitizer build under a parallel run is slow.
-        spin(100);
+        // The storm module's reply to the last request must be in: a tick that
+        // found none would record nothing and pass for a success.
+        spin(30);
+        QVERIFY(waitForReply(w->link().client(1)));
         w->link().pollTick(1);
     }
 

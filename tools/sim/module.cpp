@@ -184,9 +184,9 @@ void Module::pulse(int relay, int code) {
 
 void Module::reply(Client* c) {
     if (mode_ == Mode::Silent) return;
-    if (mode_ == Mode::Storm) inputs_ ^= 0x0F;
+    if (mode_ == Mode::Storm) c->stormFlip ^= 0x0F;
     const QString serial = mode_ == Mode::WrongSerial ? QStringLiteral("99999") : serial_;
-    QByteArray bytes = encodeReply(inputs_, relays_, serial);
+    QByteArray bytes = encodeReply(inputs_ ^ c->stormFlip, relays_, serial);
     switch (mode_) {
         case Mode::Garbage:
             // Same length, and not one "<" in it, so it can never be taken for a reply.

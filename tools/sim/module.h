@@ -50,6 +50,9 @@ private:
         QByteArray rx;
         QByteArray dribble;  // bytes still to be sent one at a time
         QTimer* dribbleTimer = nullptr;
+        // Storm: inputs flipped on this connection. Kept per connection, so a
+        // request still in flight from a closed one cannot cancel a flip.
+        std::uint8_t stormFlip = 0;
     };
 
     void accept();
