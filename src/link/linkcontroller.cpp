@@ -3,9 +3,9 @@
 #include "core/dispatch.h"
 #include "core/messages.h"
 #include "eventlog/eventlog.h"
+#include "link/panelview.h"
 #include "link/replyreader.h"
 #include "link/tone.h"
-#include "link/panelview.h"
 #include "storage/table.h"
 
 #include <exception>

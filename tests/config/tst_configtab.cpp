@@ -149,7 +149,8 @@ private slots:
         QStringList positions{QString()};
         for (int p = 1; p <= 15; ++p) positions << QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0'));
         QStringList items;
-        for (int i = 0; i < c.locations().ComboBoxPosicao->count(); ++i) items << c.locations().ComboBoxPosicao->itemText(i);
+        for (int i = 0; i < c.locations().ComboBoxPosicao->count(); ++i)
+            items << c.locations().ComboBoxPosicao->itemText(i);
         QCOMPARE(items, positions);
         items.clear();
         for (int i = 0; i < c.io().ComboBox1->count(); ++i) items << c.io().ComboBox1->itemText(i);
@@ -268,7 +269,8 @@ private slots:
         c.locations().ImgNovoClick();
         // New record prepared.
         QCOMPARE(c.locations().ComboBoxLocal->currentIndex(), 0);
-        for (QWidget* f : std::initializer_list<QWidget*>{c.locations().EditLocal, c.locations().ComboBoxPosicao, c.locations().Edit2, c.locations().Edit6, c.locations().Edit3,
+        for (QWidget* f : std::initializer_list<QWidget*>{c.locations().EditLocal, c.locations().ComboBoxPosicao,
+                                                          c.locations().Edit2, c.locations().Edit6, c.locations().Edit3,
                                                           c.locations().EditSenhaConecta})
             QVERIFY2(f->isEnabled(), qPrintable(f->objectName()));
         QVERIFY(c.locations().ButtonConfirma->isEnabled());
@@ -447,12 +449,14 @@ private slots:
         QCOMPARE(e.rows(), (QList<QVariantMap>{before[0], before[1], before[3]}));
         QVERIFY(e.boxes.entries.empty());
         QStringList items;
-        for (int i = 0; i < c.locations().ComboBoxLocal->count(); ++i) items << c.locations().ComboBoxLocal->itemText(i);
+        for (int i = 0; i < c.locations().ComboBoxLocal->count(); ++i)
+            items << c.locations().ComboBoxLocal->itemText(i);
         QCOMPARE(items, (QStringList{"", "A", "C"}));
         QCOMPARE(c.locations().ComboBoxLocal->currentIndex(), 0);
         QVERIFY(c.locations().ComboBoxLocal->isEnabled());
         QCOMPARE(c.locations().ComboBoxPosicao->currentIndex(), 0);
-        for (QLineEdit* f : {c.locations().EditLocal, c.locations().Edit2, c.locations().Edit6, c.locations().Edit3, c.locations().EditSenhaConecta, c.io().Edit4})
+        for (QLineEdit* f : {c.locations().EditLocal, c.locations().Edit2, c.locations().Edit6, c.locations().Edit3,
+                             c.locations().EditSenhaConecta, c.io().Edit4})
             QVERIFY2(f->text().isEmpty(), qPrintable(f->objectName()));
         QVERIFY(c.io().ComboBox1->isHidden());
         QVERIFY(c.io().LabelSel->isHidden());
@@ -597,7 +601,8 @@ private slots:
             QCOMPARE(c.io().ChkSom->isChecked(), som);
         else
             QCOMPARE(c.io().Edit5->text(), time);
-        QVERIFY(!c.locations().EditLocal->isEnabled() && !c.locations().ComboBoxPosicao->isEnabled() && !c.locations().ButtonConfirma->isEnabled());
+        QVERIFY(!c.locations().EditLocal->isEnabled() && !c.locations().ComboBoxPosicao->isEnabled() &&
+                !c.locations().ButtonConfirma->isEnabled());
         QVERIFY(c.io().ImgGrava->isEnabled());
         QVERIFY(!c.locations().ImgDelete->isEnabled());  // the name field changed
         QCOMPARE(e.w->focusWidget(), c.io().Edit4);

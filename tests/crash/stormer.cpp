@@ -5,8 +5,8 @@
 // has returned (PLACE: its place in BD_Eventos; HORA: its Hora_evento, made
 // unique with TAG and a sequence number). Runs until it is killed.
 
-#include "core/dispatch.h"
 #include "app/mainwindow.h"
+#include "core/dispatch.h"
 #include "eventlog/eventlog.h"
 #include "eventlog/reportwindow.h"
 #include "link/linkcontroller.h"

@@ -228,7 +228,8 @@ private slots:
         QVERIFY(c.locations().ImgDelete->isEnabled());
         QVERIFY(c.locations().ImgNovo->isEnabled());
         QVERIFY(!c.io().ImgGrava->isEnabled());
-        for (QLineEdit* e : {c.locations().EditLocal, c.locations().Edit2, c.locations().Edit6, c.locations().Edit3, c.locations().EditSenhaConecta}) {
+        for (QLineEdit* e : {c.locations().EditLocal, c.locations().Edit2, c.locations().Edit6, c.locations().Edit3,
+                             c.locations().EditSenhaConecta}) {
             QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
             QVERIFY2(!e->isEnabled(), qPrintable(e->objectName()));
         }
@@ -242,8 +243,9 @@ private slots:
         QVERIFY(!c.io().ChkPulsoNF->isChecked());
         QVERIFY(!c.io().ChkSom->isChecked());
         QVERIFY(c.io().Edit4->text().isEmpty());
-        for (QWidget* v : std::initializer_list<QWidget*>{c.io().Edit4, c.io().LabelNome, c.io().ChkPulsoNF, c.io().ChkSom, c.io().Edit5,
-                                                          c.io().LabelTempo, c.io().Labelms})
+        for (QWidget* v :
+             std::initializer_list<QWidget*>{c.io().Edit4, c.io().LabelNome, c.io().ChkPulsoNF, c.io().ChkSom,
+                                             c.io().Edit5, c.io().LabelTempo, c.io().Labelms})
             QVERIFY2(v->isHidden(), qPrintable(v->objectName()));
         QVERIFY(!w.state().OnCombo);
         QVERIFY(!w.state().Mudado_Local);
