@@ -157,11 +157,10 @@ void TestHostileInput::hostileNamesTravelVerbatim() {
     // Names as long as the fields allow, with quotes, SQL, a carriage return
     // and non-Latin letters: shown, recorded and reported exactly as typed.
     Simulator sim({QStringLiteral("0")});
-    sim.command(QStringLiteral("inputs 0 1000"));
+    QVERIFY(sim.command(QStringLiteral("inputs 0 1000")));
     ModuleRecord m = moduleAt(3, sim.port(0), QStringLiteral("x'); DROP\r東京\"--"));
     m.en[0] = QStringLiteral("'; DELETE FROM");
     m.btn[0] = QStringLiteral("Жук\" OR 1=1");
-    QVERIFY(sim.waitLine(QStringLiteral("ok")));
     Rig rig({m});
     const auto recordsBefore = storedRecords(rig.folder, kColumns);
 

@@ -24,14 +24,6 @@ namespace r2t6::test {
 
 inline const QString kHost = QStringLiteral("127.0.0.1");
 
-// Waits until `bytes` of the module's reply are at the panel's end of the
-// connection (a whole status reply by default), for at most ms. A simulator
-// held back by a loaded machine can take far longer than the few milliseconds
-// it usually needs, so tests wait for the bytes rather than for a fixed time.
-inline bool waitForReply(ModuleClient& c, int bytes = kReplyLength, int ms = 5000) {
-    return QTest::qWaitFor([&] { return c.waiting() >= bytes; }, ms);
-}
-
 struct Rig {
     DataFolder folder;
     MessageRecorder messages;

@@ -92,12 +92,11 @@ void TestBadModules::behavingModulesSurviveTheBadOnes() {
     QList<ModuleRecord> records;
     for (int p = 1; p <= kPositions; ++p) {
         inputs[p] = p & 0xF;
-        sim.command(QStringLiteral("inputs %1 %2").arg(p - 1).arg(bitText(inputs[p])));
+        QVERIFY(sim.command(QStringLiteral("inputs %1 %2").arg(p - 1).arg(bitText(inputs[p]))));
         ModuleRecord m = moduleAt(p, sim.port(p - 1), localOf(p));
         m.ns = serialOf(p);
         records << m;
     }
-    for (int p = 1; p <= kPositions; ++p) QVERIFY(sim.waitLine(QStringLiteral("ok")));
     Rig rig(records);
 
     // Every input state a behaving module reports, in order: its first reply
@@ -127,7 +126,7 @@ void TestBadModules::behavingModulesSurviveTheBadOnes() {
                 for (int j = 1; j <= 4; ++j)
                     if ((c.flip >> (j - 1)) & 1) expected[p] << entrada(p, j, (next >> (j - 1)) & 1);
                 inputs[p] = next;
-                sim.command(QStringLiteral("inputs %1 %2").arg(p - 1).arg(bitText(next)));
+                QVERIFY(sim.command(QStringLiteral("inputs %1 %2").arg(p - 1).arg(bitText(next))));
             }
         }
         for (int p = 1; p <= kPositions; ++p)

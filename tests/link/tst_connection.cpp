@@ -397,12 +397,12 @@ void TestConnection::operatorClicksConnectionCell() {
     QCOMPARE(rig.descriptions(tipoConexao()), QStringList{QStringLiteral("Conectado a Casa")});
 
     // The running poll timer brings the module's inputs onto the lamps.
-    sim.command(QStringLiteral("inputs 0 1010"));
+    QVERIFY(sim.command(QStringLiteral("inputs 0 1010")));
     QTRY_COMPARE_WITH_TIMEOUT(rig.panel().lamp(p, Cell::Input, 1), Lamp::InputOn, 5000);
     QCOMPARE(rig.panel().lamp(p, Cell::Input, 2), Lamp::InputOff);
     QCOMPARE(rig.panel().lamp(p, Cell::Input, 3), Lamp::InputOn);
     QCOMPARE(rig.panel().lamp(p, Cell::Input, 4), Lamp::InputOff);
-    sim.command(QStringLiteral("inputs 0 0100"));
+    QVERIFY(sim.command(QStringLiteral("inputs 0 0100")));
     QTRY_COMPARE_WITH_TIMEOUT(rig.panel().lamp(p, Cell::Input, 2), Lamp::InputOn, 5000);
     QCOMPARE(rig.panel().lamp(p, Cell::Input, 1), Lamp::InputOff);
     QCOMPARE(rig.panel().lamp(p, Cell::Input, 3), Lamp::InputOff);

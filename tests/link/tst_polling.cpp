@@ -38,9 +38,8 @@ void TestPolling::replyDrivesLampsRelaysAndRecords() {
     // The module reports another serial than the registered one: accepted,
     // stored for input records, and the request still carries the registered one.
     Simulator sim({QStringLiteral("0:12345:wrongserial")});
-    sim.command(QStringLiteral("inputs 0 1010"));
-    sim.command(QStringLiteral("relays 0 0100"));
-    QVERIFY(sim.waitLine(QStringLiteral("ok")));
+    QVERIFY(sim.command(QStringLiteral("inputs 0 1010")));
+    QVERIFY(sim.command(QStringLiteral("relays 0 0100")));
     Rig rig({moduleAt(9, sim.port(0))});
     rig.connectQuiet(9);
     QListWidget* box = rig.panel().listBoxOf(9);
@@ -71,7 +70,7 @@ void TestPolling::replyDrivesLampsRelaysAndRecords() {
     // Unchanged inputs are not recorded again; a change is, once.
     rig.tick(9);
     QCOMPARE(rig.events(QStringLiteral("Entrada")).size(), 4);
-    sim.command(QStringLiteral("inputs 0 0010"));
+    QVERIFY(sim.command(QStringLiteral("inputs 0 0010")));
     for (int t = 0; t < 20 && rig.panel().lamp(9, Cell::Input, 1) == Lamp::InputOn; ++t) rig.tick(9);
     rig.tick(9);
     QCOMPARE(rig.descriptions(QStringLiteral("Entrada")).mid(4), QStringList{QStringLiteral("Casa: E1-OFF")});
@@ -111,8 +110,7 @@ void TestPolling::watchedInputsBeepWhileActive() {
     QFETCH(QString, shown);
     QFETCH(int, beepsPerTick);
     Simulator sim({QStringLiteral("0")});
-    sim.command(QStringLiteral("inputs 0 ") + module);
-    QVERIFY(sim.waitLine(QStringLiteral("ok")));
+    QVERIFY(sim.command(QStringLiteral("inputs 0 ") + module));
     ModuleRecord m = moduleAt(12, sim.port(0));
     m.enf = bits(enf);
     m.esom = bits(esom);
@@ -188,8 +186,7 @@ void TestPolling::resetInTheMiddleOfAReply() {
 
 void TestPolling::twoModulesRecordOnlyTheirOwnChanges() {
     Simulator sim({QStringLiteral("0:11111"), QStringLiteral("0:22222")});
-    sim.command(QStringLiteral("inputs 0 1000"));
-    QVERIFY(sim.waitLine(QStringLiteral("ok")));
+    QVERIFY(sim.command(QStringLiteral("inputs 0 1000")));
     ModuleRecord sala = moduleAt(1, sim.port(0), QStringLiteral("Sala"));
     sala.ns = QStringLiteral("11111");
     ModuleRecord loja = moduleAt(2, sim.port(1), QStringLiteral("Loja"));
@@ -203,7 +200,7 @@ void TestPolling::twoModulesRecordOnlyTheirOwnChanges() {
     }
     QCOMPARE(rig.events(QStringLiteral("Entrada")).size(), 8);
 
-    sim.command(QStringLiteral("inputs 1 1000"));
+    QVERIFY(sim.command(QStringLiteral("inputs 1 1000")));
     for (int round = 0; round < 20 && rig.panel().lamp(2, Cell::Input, 1) == Lamp::InputOff; ++round) {
         rig.tick(1);
         rig.tick(2);

@@ -154,9 +154,9 @@ private slots:
         ModuleClient c;
         connectTo(c, sim, 1);
         QCOMPARE(nextReply(c)->serial, QStringLiteral("77700"));
-        sim.command(QStringLiteral("inputs 1 1001"));
+        QVERIFY(sim.command(QStringLiteral("inputs 1 1001")));
         QVERIFY(askUntil(c, [](const StatusReply& r) { return r.input == Bits{true, false, false, true}; }));
-        sim.command(QStringLiteral("relays 1 0110"));
+        QVERIFY(sim.command(QStringLiteral("relays 1 0110")));
         QVERIFY(askUntil(c, [](const StatusReply& r) { return r.relay == Bits{false, true, true, false}; }));
         // Module 0 was not touched.
         ModuleClient other;
@@ -204,7 +204,7 @@ private slots:
         Simulator sim({QStringLiteral("0:12345:reset")});
         ModuleClient c;
         connectTo(c, sim, 0);
-        QTest::qWait(100);
+        QVERIFY(test::waitForReply(c, 10));  // the part of the reply sent before the reset
         int loss = 5;
         const ReplyAttempt a = readStatusReply(c, loss);
         QCOMPARE(a.outcome, ReplyAttempt::ReadFailure);
@@ -264,13 +264,13 @@ private slots:
         ModuleClient c;
         connectTo(c, sim, 0);
         QVERIFY(nextReply(c));
-        sim.command(QStringLiteral("mode 0 wrongserial"));
+        QVERIFY(sim.command(QStringLiteral("mode 0 wrongserial")));
         QVERIFY(askUntil(c, [](const StatusReply& r) { return r.serial == QStringLiteral("99999"); }));
-        sim.command(QStringLiteral("mode 0 silent"));
+        QVERIFY(sim.command(QStringLiteral("mode 0 silent")));
         QTest::qWait(200);
         c.write(statusRequest(kSerial));
         QVERIFY(collect(c, 300).isEmpty());
-        sim.command(QStringLiteral("mode 0 normal"));
+        QVERIFY(sim.command(QStringLiteral("mode 0 normal")));
         QVERIFY(askUntil(c, [](const StatusReply& r) { return r.serial == kSerial; }));
     }
 };

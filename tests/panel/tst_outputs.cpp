@@ -50,8 +50,7 @@ private slots:
 
 void TestOutputs::switchClicksSendAllFourRelays() {
     Simulator sim({QStringLiteral("0")});
-    sim.command(QStringLiteral("relays 0 1001"));
-    QVERIFY(sim.waitLine(QStringLiteral("ok")));
+    QVERIFY(sim.command(QStringLiteral("relays 0 1001")));
     Rig rig({moduleAt(13, sim.port(0))});
     rig.connectQuiet(13);
     // The reply to the connect may take a few ticks to arrive on a loaded machine.

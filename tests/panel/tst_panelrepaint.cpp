@@ -101,9 +101,8 @@ void TstPanelRepaint::unchangedReplyRepaintsNothing() {
     QFETCH(QString, inputs);
     QFETCH(QString, relays);
     Simulator sim({QStringLiteral("0")});
-    sim.command(QStringLiteral("inputs 0 ") + inputs);
-    sim.command(QStringLiteral("relays 0 ") + relays);
-    QVERIFY(sim.waitLine(QStringLiteral("ok")));
+    QVERIFY(sim.command(QStringLiteral("inputs 0 ") + inputs));
+    QVERIFY(sim.command(QStringLiteral("relays 0 ") + relays));
     ShownRig rig({moduleAt(position, sim.port(0))});
     rig.connectQuiet(position);
     QListWidget* box = rig.panel().listBoxOf(position);
@@ -156,8 +155,7 @@ void TstPanelRepaint::changedLampRepaintsOnlyItsCell() {
     rig.connectQuiet(position);
     rig.tickAndPaint(position);
     rig.tickAndPaint(position);
-    sim.command(command);
-    QVERIFY(sim.waitLine(QStringLiteral("ok")));
+    QVERIFY(sim.command(command));
     rig.tickAndPaint(position);  // the reply in flight still has the old state
     spin(150);
 
@@ -194,8 +192,7 @@ void TstPanelRepaint::hiddenReportWindowDoesNotPaint() {
     rig.connectQuiet(4);
     PaintLog log;
     for (int k = 0; k < 6; ++k) {
-        sim.command(QStringLiteral("inputs 0 ") + (k % 2 ? QStringLiteral("0101") : QStringLiteral("1010")));
-        QVERIFY(sim.waitLine(QStringLiteral("ok")));
+        QVERIFY(sim.command(QStringLiteral("inputs 0 ") + (k % 2 ? QStringLiteral("0101") : QStringLiteral("1010"))));
         rig.tickAndPaint(4);
         rig.tickAndPaint(4);
     }

@@ -169,9 +169,10 @@ Simulator::~Simulator() {
     }
 }
 
-void Simulator::command(const QString& line) {
+bool Simulator::command(const QString& line) {
     proc_.write(line.toUtf8() + '\n');
     proc_.waitForBytesWritten(1000);
+    return waitLine(QStringLiteral("ok"), 5000);
 }
 
 void Simulator::pump(int waitMs) {
@@ -214,6 +215,10 @@ bool Simulator::waitLine(const QString& prefix, int timeoutMs) {
             if (lines_[lineCursor_++].startsWith(prefix)) return true;
     } while (t.elapsed() < timeoutMs);
     return false;
+}
+
+bool waitForReply(ModuleClient& c, int bytes, int ms) {
+    return QTest::qWaitFor([&] { return c.waiting() >= bytes; }, ms);
 }
 
 void whenModalOpens(std::function<void(QWidget*)> action, int timeoutMs) {

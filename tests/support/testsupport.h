@@ -5,6 +5,8 @@
 
 #include "core/datafolder.h"
 #include "core/messages.h"
+#include "link/frames.h"
+#include "link/moduleclient.h"
 #include "link/tone.h"
 
 #include <QProcess>
@@ -85,7 +87,11 @@ public:
     explicit Simulator(const QStringList& moduleSpecs, const QStringList& extraArgs = {});
     ~Simulator();
     quint16 port(int index) const { return ports_.value(index); }
-    void command(const QString& line);  // e.g. "inputs 0 1010"
+    // Sends one command (e.g. "inputs 0 1010") and waits for its "ok": what it
+    // changes holds for every frame the simulator handles after it. Commands and
+    // frames reach the simulator by different roads, so without the wait a
+    // loaded machine could let a frame overtake the command.
+    [[nodiscard]] bool command(const QString& line);
     // Frames the simulator received from the panel for module index, as raw bytes.
     QList<QByteArray> received(int index);
     // Waits until module index has received at least n frames (or timeout).
@@ -118,5 +124,11 @@ void answerPassword(const QString& text, bool withEnter = false);
 
 // Processes events for ms milliseconds.
 void spin(int ms);
+
+// Waits until `bytes` of the module's reply are at the panel's end of the
+// connection (a whole status reply by default), for at most ms. A simulator
+// held back by a loaded machine can take far longer than the few milliseconds
+// it usually needs, so tests wait for the bytes rather than for a fixed time.
+bool waitForReply(ModuleClient& c, int bytes = kReplyLength, int ms = 5000);
 
 }  // namespace r2t6::test
