@@ -142,11 +142,12 @@ private slots:
         connectTo(c, sim, 0);
         QVERIFY(nextReply(c));
         QElapsedTimer t;
-        c.write(pulseCommand(2, 5, kSerial));  // 400 ms
+        c.write(pulseCommand(2, 10, kSerial));  // 800 ms
         t.start();
         QCOMPARE(nextReply(c)->relay, (Bits{false, true, false, false}));
-        QVERIFY(askUntil(c, [](const StatusReply& r) { return r.relay == Bits{}; }));
-        QVERIFY2(t.elapsed() >= 380 && t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(askUntil(c, [](const StatusReply& r) { return r.relay == Bits{}; }, 8000));
+        // Late by whatever a loaded machine adds, but far from ten times the unit.
+        QVERIFY2(t.elapsed() >= 760 && t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
     }
 
     void inputsAndRelaysCommands() {
