@@ -73,7 +73,7 @@ events() { q "SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = '$1' AND Descr
 XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
 panel=$!
 pids+=($panel)
-main_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | head -n1; }
+main_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
 until_ok 20 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu"
 win=$(main_window)
 geometry() { # sets X Y WIDTH HEIGHT of the main window
@@ -179,7 +179,7 @@ until_ok 5 '[ "$(polls)" -ge $((seen + 2)) ]' || fail "o painel parou de consult
 step "roda do mouse sobre as abas"
 geometry
 xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + 58 + 24)) click 5
-password_dialog() { xdotool search --onlyvisible --name '^SENHA$' | head -n1; }
+password_dialog() { xdotool search --onlyvisible --name '^SENHA$' | awk 'NR == 1'; }
 if until_ok 5 '[ -n "$(password_dialog)" ]'; then
   ok "a janela SENHA apareceu"
   xdotool windowfocus "$(password_dialog)" key Escape
@@ -211,7 +211,7 @@ combo_x=$(
         x = NR / n - 1
         r = (o == 0) ? b[2] : b[n - 3]; g = b[1 + (n == 4 && o != 0)]; bl = (o == 0) ? b[0] : b[n - 1]
         if (r > 200 && g > 200 && bl > 200) { if (run == 0) from = x; run++ } else run = 0
-        if (run == 40) { print from + 20; exit }
+        if (run == 40 && !found) { print from + 20; found = 1 }
       }'
 )
 if [ -z "$combo_x" ]; then

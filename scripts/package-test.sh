@@ -36,7 +36,7 @@ grep -q '^Name\[pt_BR\]=' "$desktop" || fail "falta Name[pt_BR]"
 grep -qx 'Icon=painel-r2t6' "$desktop" || fail "Icon da entrada de menu"
 for s in 16 22 24 32 48 64 128 256; do
     icon=$r/share/icons/hicolor/${s}x$s/apps/painel-r2t6.png
-    file -b "$icon" 2>/dev/null | grep -q "PNG image data, $s x $s," || fail "ícone ${s}x$s ausente ou com outro tamanho"
+    [[ $(file -b "$icon" 2>/dev/null) == "PNG image data, $s x $s,"* ]] || fail "ícone ${s}x$s ausente ou com outro tamanho"
 done
 for page in painel-r2t6 painel-r2t6-init painel-r2t6-sim; do
     man=$r/share/man/man1/$page.1.gz

@@ -39,7 +39,7 @@ echo "inputs 2 0001" >&3
 
 "$dir/src/painel-r2t6" >/dev/null 2>&1 &
 pids+=($!)
-main=$(xdotool search --sync --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | head -1)
+main=$(xdotool search --sync --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1')
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$main")"  # X, Y, WIDTH, HEIGHT
 x0=$X y0=$Y
@@ -68,7 +68,7 @@ shot "$main" painel-controle.png
 
 # Event report (F2).
 xdotool key F2
-report=$(xdotool search --sync --onlyvisible --name '^Relat' | head -1)
+report=$(xdotool search --sync --onlyvisible --name '^Relat' | awk 'NR == 1')
 sleep 1
 shot "$report" painel-relatorio.png
 eval "$(xdotool getwindowgeometry --shell "$report")"
@@ -83,7 +83,7 @@ sleep 0.8
 xdotool type --delay 80 1234
 xdotool key Return
 # Accepting the password disconnects the modules and says so in a box.
-box=$(xdotool search --sync --onlyvisible --name '^Painel R2T6$' | head -1)
+box=$(xdotool search --sync --onlyvisible --name '^Painel R2T6$' | awk 'NR == 1')
 eval "$(xdotool getwindowgeometry --shell "$box")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key Return
 sleep 1.5

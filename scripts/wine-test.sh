@@ -43,7 +43,7 @@ cp /usr/include/sqlite3.h "$inc/"
 for moc in $(grep -rhoE '#include "[a-z_]+\.moc"' "$root/src" "$root/tools/init" | cut -d'"' -f2); do
   : >"$inc/$moc"  # what moc generates is not needed to check the rest
 done
-qt=$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' | head -1)")
+qt=$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' -print -quit)")
 find "$root/src" "$root/tools/init" -name '*.cpp' ! -name '*_posix.cpp' ! -name '*_alsa.cpp' -print0 |
   xargs -0 -n1 -P2 x86_64-w64-mingw32-g++ -fsyntax-only -std=c++20 -Wall -Wextra -Wno-attributes \
     -I"$root/src" -I"$inc" -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets"
