@@ -516,13 +516,8 @@ private slots:
         QFETCH(bool, byClose);
         test::DataFolder folder;
         test::Simulator sim({QStringLiteral("0"), QStringLiteral("0")});
-        for (int i = 0; i < 2; ++i) {
-            test::ModuleRecord m;
-            m.local = QStringLiteral("M%1").arg(i + 1);
-            m.posicao = QStringLiteral("0%1").arg(i + 1);
-            m.porta = QString::number(sim.port(i));
-            folder.addModule(m);
-        }
+        for (int i = 0; i < 2; ++i)
+            folder.addModule(test::moduleAt(i + 1, sim.port(i), QStringLiteral("M%1").arg(i + 1)));
         auto w = shownPanel(folder.path());
         for (int p = 1; p <= 2; ++p) w->link().connectClick(p);
         QVERIFY(w->link().isConnected(1) && w->link().isConnected(2));

@@ -198,13 +198,8 @@ private slots:
     void exitDisconnectsEveryConnectedModuleFirst() {
         test::DataFolder folder;
         test::Simulator sim({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
-        for (int i = 0; i < 3; ++i) {
-            test::ModuleRecord m;
-            m.local = QStringLiteral("M%1").arg(i + 1);
-            m.posicao = QStringLiteral("0%1").arg(i + 1);
-            m.porta = QString::number(sim.port(i));
-            folder.addModule(m);
-        }
+        for (int i = 0; i < 3; ++i)
+            folder.addModule(test::moduleAt(i + 1, sim.port(i), QStringLiteral("M%1").arg(i + 1)));
         auto w = startPanel(folder);
         for (int p = 1; p <= 3; ++p) w->link().connectClick(p);
         for (int p = 1; p <= 3; ++p) QVERIFY(w->link().isConnected(p));

@@ -81,16 +81,6 @@ struct Rig {
     }
 };
 
-inline ModuleRecord moduleAt(int p, quint16 port, const QString& local = QStringLiteral("Casa")) {
-    ModuleRecord m;
-    m.local = local;
-    m.posicao = QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0'));
-    m.porta = QString::number(port);
-    m.en = {QStringLiteral("Porta"), QStringLiteral("Janela"), QStringLiteral("Sensor"), QStringLiteral("Botao")};
-    m.btn = {QStringLiteral("Luz"), QStringLiteral("Portao"), QStringLiteral("Sirene"), QStringLiteral("Bomba")};
-    return m;
-}
-
 inline QString tipoConexao() { return QStringLiteral("Conexão"); }
 inline QString tipoDesconexao() { return QStringLiteral("Desconexão"); }
 

@@ -13,6 +13,8 @@
 
 #include "link/tcpsocket.h"
 
+#include "../support/plaincheck.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,23 +27,11 @@
 #include <vector>
 
 using namespace r2t6::net;
+using namespace r2t6::plaincheck;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-struct Failed {
-    std::string what;
-};
-
-#define CHECK(cond)                                                                   \
-    do {                                                                              \
-        if (!(cond)) throw Failed{"line " + std::to_string(__LINE__) + ": " + #cond}; \
-    } while (0)
-#define CHECK_WHY(cond, why)                                                                               \
-    do {                                                                                                   \
-        if (!(cond)) throw Failed{"line " + std::to_string(__LINE__) + ": " + #cond + " (" + (why) + ")"}; \
-    } while (0)
 
 const char* name(Fault f) {
     switch (f) {
@@ -296,11 +286,6 @@ void closes() {
     checkReply(collect(s, kReplyLength, 2000).bytes);
 }
 
-struct Case {
-    const char* name;
-    std::function<void()> run;
-};
-
 const std::vector<Case> kCases = {
     {"connect", connects},
     {"name lookup", looksUpNames},
@@ -336,19 +321,5 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    int failed = 0, ran = 0;
-    for (const Case& c : kCases) {
-        if (!only.empty() && std::find(only.begin(), only.end(), c.name) == only.end()) continue;
-        ++ran;
-        try {
-            c.run();
-            std::printf("PASS   %s\n", c.name);
-        } catch (const Failed& f) {
-            ++failed;
-            std::printf("FAIL   %s: %s\n", c.name, f.what.c_str());
-        }
-        std::fflush(stdout);
-    }
-    std::printf("%d of %d cases passed\n", ran - failed, ran);
-    return failed || ran == 0 ? 1 : 0;
+    return runCases(kCases, only);
 }

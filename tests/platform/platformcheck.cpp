@@ -6,6 +6,8 @@
 #include "link/tone.h"
 #include "panel/filestamp.h"
 
+#include "../support/plaincheck.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,19 +17,11 @@
 #include <vector>
 
 using namespace r2t6;
+using namespace r2t6::plaincheck;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-struct Failed {
-    std::string what;
-};
-
-#define CHECK(cond)                                           \
-    if (!(cond)) throw Failed {                               \
-            "line " + std::to_string(__LINE__) + ": " + #cond \
-        }
 
 fs::path folder;
 
@@ -98,11 +92,6 @@ void toneTakesItsTime() {
     }
 }
 
-struct Case {
-    const char* name;
-    std::function<void()> run;
-};
-
 const std::vector<Case> kCases = {
     {"missing file", missingFile},     {"same file, same stamp", sameFileSameStamp},
     {"rewritten file", rewrittenFile}, {"replaced file", replacedFile},
@@ -119,21 +108,7 @@ int main(int argc, char** argv) {
     folder = fs::path(argv[1]) / "r2t6-platformcheck.files";
     fs::remove_all(folder);
     fs::create_directories(folder);
-    int failed = 0;
-    for (const Case& c : kCases) {
-        try {
-            c.run();
-            std::printf("PASS   %s\n", c.name);
-        } catch (const Failed& f) {
-            ++failed;
-            std::printf("FAIL   %s: %s\n", c.name, f.what.c_str());
-        } catch (const std::exception& e) {
-            ++failed;
-            std::printf("FAIL   %s: %s\n", c.name, e.what());
-        }
-        std::fflush(stdout);
-    }
+    const int status = runCases(kCases);
     fs::remove_all(folder);
-    std::printf("%d of %d cases passed\n", int(kCases.size()) - failed, int(kCases.size()));
-    return failed ? 1 : 0;
+    return status;
 }

@@ -54,6 +54,18 @@ struct ModuleRecord {
     std::array<int, 4> btt{1, 1, 1, 1};
 };
 
+// A module at position p (1..15) listening on port, with names for its
+// inputs and outputs.
+inline ModuleRecord moduleAt(int p, quint16 port, const QString& local = QStringLiteral("Casa")) {
+    ModuleRecord m;
+    m.local = local;
+    m.posicao = QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0'));
+    m.porta = QString::number(port);
+    m.en = {QStringLiteral("Porta"), QStringLiteral("Janela"), QStringLiteral("Sensor"), QStringLiteral("Botao")};
+    m.btn = {QStringLiteral("Luz"), QStringLiteral("Portao"), QStringLiteral("Sirene"), QStringLiteral("Bomba")};
+    return m;
+}
+
 // A provisioned data folder (database with settings row, lamp pictures).
 class DataFolder {
 public:
