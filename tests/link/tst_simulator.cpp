@@ -145,7 +145,8 @@ private slots:
         c.write(pulseCommand(2, 10, kSerial));  // 800 ms
         t.start();
         QCOMPARE(nextReply(c)->relay, (Bits{false, true, false, false}));
-        QVERIFY(askUntil(c, [](const StatusReply& r) { return r.relay == Bits{}; }, 8000));
+        QVERIFY(askUntil(
+            c, [](const StatusReply& r) { return r.relay == Bits{}; }, 8000));
         // Late by whatever a loaded machine adds, but far from ten times the unit.
         QVERIFY2(t.elapsed() >= 760 && t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
     }
