@@ -4,6 +4,8 @@
 #include "storage/table.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
@@ -49,9 +51,35 @@ void writeLampPictures(const QString& folder) {
 }
 
 void provisionDataFolder(const QString& folder, const QString& accessPassword, bool replace) {
-    if (!QDir().mkpath(folder)) throw StorageError(QStringLiteral("Não foi possível criar a pasta %1").arg(folder));
-    createDatabase(databasePath(folder), accessPassword, replace);
-    writeLampPictures(folder);
+    // What this call brings into being, so a failure half-way (a read-only or
+    // full drive) takes it away again: the operator finds the folder as it was,
+    // not a folder without a database that the next start would trip over.
+    QStringList createdFolders;  // innermost last
+    for (QString dir = QDir::cleanPath(QDir(folder).absolutePath()); !QFileInfo::exists(dir);) {
+        createdFolders.prepend(dir);
+        const QString parent = QFileInfo(dir).absolutePath();
+        if (parent == dir) break;
+        dir = parent;
+    }
+    QStringList createdFiles;
+    const QString db = databasePath(folder);
+    if (!QFileInfo::exists(db)) {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) createdFiles << db + QLatin1String(suffix);
+    }
+    for (Lamp lamp : {Lamp::InputOn, Lamp::InputOff, Lamp::OutputOn, Lamp::OutputOff}) {
+        if (!QFileInfo::exists(lampPath(folder, lamp))) createdFiles << lampPath(folder, lamp);
+    }
+    try {
+        if (!QDir().mkpath(folder))
+            throw StorageError(
+                QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
+        createDatabase(db, accessPassword, replace);
+        writeLampPictures(folder);
+    } catch (...) {
+        for (const QString& f : createdFiles) QFile::remove(f);
+        for (auto dir = createdFolders.crbegin(); dir != createdFolders.crend(); ++dir) QDir().rmdir(*dir);
+        throw;
+    }
 }
 
 }  // namespace r2t6

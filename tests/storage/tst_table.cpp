@@ -5,11 +5,40 @@
 #include "storage/table.h"
 #include "support/testsupport.h"
 
+#include <sys/resource.h>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 using namespace r2t6;
+
+namespace {
+// While it lives, no file of this process may grow: every write fails as on a
+// full or read-only drive, after the folder and the empty files are made.
+class NoFileGrowth {
+public:
+    NoFileGrowth() {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit none = saved_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~NoFileGrowth() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    NoFileGrowth(const NoFileGrowth&) = delete;
+    NoFileGrowth& operator=(const NoFileGrowth&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+QStringList entries(const QString& dir) { return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+}  // namespace
 
 class TstTable : public QObject {
     Q_OBJECT
@@ -40,6 +69,51 @@ private slots:
         QCOMPARE(folder.rowCount(QStringLiteral("Bd_Valores")), 2);  // nothing else touched
         provisionDataFolder(folder.path(), QStringLiteral("x"), true);
         QCOMPARE(folder.rowCount(QStringLiteral("Bd_Valores")), 1);
+    }
+
+    // A drive that refuses writes half-way leaves no half-made data folder:
+    // what provisioning made goes again, what was there before stays.
+    void failedProvisioningLeavesNoHalfMadeFolder_data() {
+        QTest::addColumn<bool>("folderExisted");
+        QTest::newRow("new folder, its parent new too") << false;
+        QTest::newRow("existing folder holding a file") << true;
+    }
+    void failedProvisioningLeavesNoHalfMadeFolder() {
+        QFETCH(bool, folderExisted);
+        QTemporaryDir base;
+        const QString folder = base.path() + QStringLiteral("/drive/QLM_RediruZedozeda_T6/");
+        if (folderExisted) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile note(folder + QStringLiteral("nota.txt"));
+            QVERIFY(note.open(QIODevice::WriteOnly) && note.write("guardar") == 7);
+        }
+        {
+            NoFileGrowth full;
+            QVERIFY_THROWS_EXCEPTION(StorageError, provisionDataFolder(folder, kDefaultAccessPassword, false));
+        }
+        if (folderExisted)
+            QCOMPARE(entries(folder), QStringList{QStringLiteral("nota.txt")});
+        else
+            QCOMPARE(entries(base.path()), QStringList{});
+        // The same call on a sound drive then makes the whole folder.
+        provisionDataFolder(folder, kDefaultAccessPassword, false);
+        QCOMPARE(Database(databasePath(folder)).path(), databasePath(folder));
+    }
+
+    void uncreatableFolderIsReportedWithItsPath() {
+        QTemporaryDir base;
+        QFile blocker(base.path() + QStringLiteral("/drive"));  // a file where a folder would go
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString folder = blocker.fileName() + QStringLiteral("/QLM_RediruZedozeda_T6/");
+        try {
+            provisionDataFolder(folder, kDefaultAccessPassword, false);
+            QFAIL("provisioned under a file");
+        } catch (const StorageError& e) {
+            QVERIFY2(e.text().startsWith(QStringLiteral("Não foi possível criar a pasta ")), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QStringLiteral("QLM_RediruZedozeda_T6")), qPrintable(e.text()));
+        }
+        QCOMPARE(entries(base.path()), QStringList{QStringLiteral("drive")});
     }
 
     void missingFileIsAnErrorAndIsNotCreated() {
