@@ -2,16 +2,19 @@
 # Installs what is missing, builds and runs every test: the normal suite, the
 # built panel driven from outside on a real X server, the Windows side of the
 # platform seams (MinGW-w64 and wine), the same suite built with address and
-# undefined-behaviour sanitizers, the Debian package built and checked, then a
-# bounded fuzz run of the module-reply reading. Any failing step fails the script.
+# undefined-behaviour sanitizers, the Debian package built and checked, a
+# bounded fuzz run of the module-reply reading, then the Windows program: built
+# against the cross-built Qt (when scripts/windows-qt.sh has made its cache),
+# installed by its installer under wine and driven there as on Linux. Any
+# failing step fails the script.
 #   R2T6_FUZZ_SECONDS=N   length of the fuzz run (default 60)
 #   R2T6_QUICK=1          the normal suite only
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # Everything the stages below need, in one install (each stage also asks for
 # its own, so it can run alone).
-stages=(xvfb xdotool x11-apps sqlite3 g++-mingw-w64-x86-64 wine wine64 dpkg-dev file lintian
-        desktop-file-utils groff-base clang-14 libclang-rt-14-dev)
+stages=(xvfb xdotool x11-apps sqlite3 g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 nsis xclip
+        ninja-build dpkg-dev file lintian desktop-file-utils groff-base clang-14 libclang-rt-14-dev)
 if [ "${R2T6_QUICK:-0}" = 1 ]; then stages=(); fi
 bash "$root/scripts/deps.sh" "${stages[@]}"
 
@@ -38,3 +41,6 @@ bash "$root/scripts/package-test.sh"
 
 echo "== fuzzing"
 bash "$root/scripts/fuzz.sh" "${R2T6_FUZZ_SECONDS:-60}"
+
+echo "== Windows: instalador e painel instalado sob wine"
+bash "$root/scripts/windows-e2e.sh" "$root/build"

@@ -8,8 +8,8 @@
 #  - the tone and file-stamp cases (tests/platform/platformcheck.cpp) under wine;
 #  - every source of the panel compiled (syntax only) by the Windows compiler
 #    against this machine's Qt headers.
-# The whole Windows program (Qt) is not built here: Qt for Windows is not
-# installed on these machines.
+# The whole Windows program, built against a cross-built Qt, its installer
+# and its run under wine are scripts/windows-e2e.sh's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh" g++-mingw-w64-x86-64 wine wine64
@@ -18,7 +18,7 @@ started=$(date +%s)
 echo "== Windows: cabeçalhos do sistema só nas implementações de plataforma"
 found=$(grep -rnE '#include *<(sys/|unistd\.h|netinet/|arpa/|netdb\.h|poll\.h|fcntl\.h|alsa/|windows\.h|winsock2\.h|ws2tcpip\.h|mmsystem\.h)' \
     "$root/src" "$root/tools" --include='*.cpp' --include='*.h' |
-    grep -vE '/src/[a-z]+/[a-z]+_(posix|alsa|win32)\.cpp:|/tools/(sim|launcher)/' || true)
+    grep -vE '/(src|tools)/[a-z]+/[a-z]+_(posix|alsa|win32)\.cpp:|/tools/sim/' || true)
 if [ -n "$found" ]; then
   echo "$found" >&2
   exit 1
@@ -40,12 +40,12 @@ echo "== Windows: o programa inteiro, só a sintaxe, com os cabeçalhos Qt desta
 inc=$out/include
 rm -rf "$inc" && mkdir -p "$inc"
 cp /usr/include/sqlite3.h "$inc/"
-for moc in $(grep -rhoE '#include "[a-z_]+\.moc"' "$root/src" "$root/tools/init" | cut -d'"' -f2); do
+for moc in $(grep -rhoE '#include "[a-z_]+\.moc"' "$root/src" "$root/tools/init" "$root/tools/launcher" | cut -d'"' -f2); do
   : >"$inc/$moc"  # what moc generates is not needed to check the rest
 done
 qt=$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' -print -quit)")
-find "$root/src" "$root/tools/init" -name '*.cpp' ! -name '*_posix.cpp' ! -name '*_alsa.cpp' -print0 |
-  xargs -0 -n1 -P2 x86_64-w64-mingw32-g++ -fsyntax-only -std=c++20 -Wall -Wextra -Wno-attributes \
+find "$root/src" "$root/tools/init" "$root/tools/launcher" -name '*.cpp' ! -name '*_posix.cpp' ! -name '*_alsa.cpp' -print0 |
+  xargs -0 -n1 -P2 x86_64-w64-mingw32-g++ -fsyntax-only -std=c++20 -Wall -Wextra -Wno-attributes -DR2T6_PANEL_PATH=\"painel-r2t6.exe\" \
     -I"$root/src" -I"$inc" -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets"
 
 sim=$root/build/tools/painel-r2t6-sim

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: a failure that escapes any handler is shown in the
-// default error box instead of ending the program.
+// default error box instead of ending the program; the windows write in the
+// system's interface font, or a sans-serif one where it is missing.
 
 #include <QApplication>
 
@@ -8,7 +9,7 @@ namespace r2t6 {
 
 class GuardedApplication : public QApplication {
 public:
-    using QApplication::QApplication;
+    GuardedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

@@ -63,7 +63,9 @@ TAbertura::TAbertura(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     logo->setPixmap(drawLogo());
     logo->setAlignment(Qt::AlignCenter);
     auto* text = new QLabel(QStringLiteral("Iniciando..."), this);
-    QFont f(QStringLiteral("Verdana"));
+    QFont f;
+    f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});  // the second where Verdana is missing
+    f.setStyleHint(QFont::SansSerif);
     f.setPointSize(14);
     text->setFont(f);
     text->setAlignment(Qt::AlignCenter);

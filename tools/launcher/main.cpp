@@ -4,23 +4,32 @@
 // access password once, and then becomes the panel. An existing database is
 // left exactly as it is.
 
+#include "app/guardedapp.h"
+#include "become.h"
 #include "core/datafolder.h"
 #include "storage/provisioning.h"
 #include "storage/table.h"
 
-#include <unistd.h>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <QStandardPaths>
 
 using namespace r2t6;
 
 namespace {
+// How the operator reaches the provisioning tool: by name where it is on the
+// search path (the Debian package), else by its full path beside the launcher
+// (the Windows installation, which adds nothing to PATH).
+QString initCommand() {
+    const QString name = QStringLiteral("painel-r2t6-init");
+    if (!QStandardPaths::findExecutable(name).isEmpty()) return name;
+    const QString beside = QStandardPaths::findExecutable(name, {QCoreApplication::applicationDirPath()});
+    if (beside.isEmpty()) return name;
+    return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(beside));
+}
+
 void box(QMessageBox::Icon icon, const QString& text) {
     QMessageBox b(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
     b.exec();
@@ -28,9 +37,9 @@ void box(QMessageBox::Icon icon, const QString& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QByteArray panel;
+    QString panel;
     {
-        QApplication app(argc, argv);
+        GuardedApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Painel R2T6"));
 
         // The panel of the same installation, wherever it was installed to.
@@ -49,15 +58,12 @@ int main(int argc, char* argv[]) {
                 box(QMessageBox::Critical, e.text());
                 return 1;
             }
-            box(QMessageBox::Information, QStringLiteral("Pasta de dados preparada: %1\n\nSenha de acesso padrão: %2\n"
-                                                         "Troque-a com: painel-r2t6-init --set-password NOVA_SENHA")
-                                              .arg(QDir::toNativeSeparators(folder), kDefaultAccessPassword));
+            box(QMessageBox::Information,
+                QStringLiteral("Pasta de dados preparada: %1\n\nSenha de acesso padrão: %2\n"
+                               "Troque-a com: %3 --set-password NOVA_SENHA")
+                    .arg(QDir::toNativeSeparators(folder), kDefaultAccessPassword, initCommand()));
         }
-        panel = QFile::encodeName(panelPath);
+        panel = panelPath;
     }
-    // Replaced by the panel: one process, as if the menu had started it directly.
-    char* const args[] = {panel.data(), nullptr};
-    execv(panel.constData(), args);
-    std::fprintf(stderr, "painel-r2t6-launcher: %s: %s\n", panel.constData(), std::strerror(errno));
-    return 127;
+    return becomePanel(panel);
 }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the Windows programs (painel-r2t6.exe, painel-r2t6-launcher.exe,
+# painel-r2t6-init.exe) with MinGW-w64 against the Qt and SQLite that
+# scripts/windows-qt.sh cross-built, in release mode, and packs them into the
+# installer build-win/painel-r2t6-<version>-setup.exe (NSIS).
+#   R2T6_WIN_QT   the cache folder of windows-qt.sh (same default)
+# Exits 3, with one line, when that cache is not there.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+qt=${R2T6_WIN_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/painel-r2t6/qt-6.4.2-mingw}
+if [ ! -e "$qt/.complete" ]; then
+  echo "Qt para Windows não está em $qt: rode 'bash scripts/windows-qt.sh' (uma vez por máquina, uns 30 min)"
+  exit 3
+fi
+bash "$root/scripts/deps.sh" g++-mingw-w64-x86-64-posix nsis ninja-build
+out=$root/build-win
+mkdir -p "$out"
+
+# The icon is drawn by the panel's own logo routine, run on this machine.
+host=$root/build
+if [ ! -x "$host/tools/painel-r2t6-icon" ]; then
+  cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$host" -j"$(nproc)" --target painel-r2t6-icon
+fi
+"$host/tools/painel-r2t6-icon" --ico "$out/painel-r2t6.ico" 16 24 32 48 64 128 256
+
+cmake -G Ninja -S "$root" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$qt/mingw-w64-x86_64.cmake" \
+  -DSQLite3_INCLUDE_DIR="$qt/include" -DSQLite3_LIBRARY="$qt/lib/libsqlite3.a" \
+  -DR2T6_WINDOWS_ICON="$out/painel-r2t6.ico" -DCMAKE_INSTALL_BINDIR=. >/dev/null
+cmake --build "$out/cmake" -j"$(nproc)"
+rm -rf "$out/stage"
+cmake --install "$out/cmake" --prefix "$out/stage" --strip >/dev/null
+version=$(awk -F'"' '/^!define VERSION/ { print $2 }' "$out/cmake/installer.nsi")
+setup=$out/painel-r2t6-$version-setup.exe
+makensis -V2 -DSTAGE="$out/stage" -DOUTFILE="$setup" "$out/cmake/installer.nsi"
+echo "$setup ($(du -h "$setup" | cut -f1))"

@@ -1,0 +1,347 @@
+#!/usr/bin/env bash
+# The Windows program as its operator meets it, checked on this Linux machine:
+# the installer (scripts/windows-build.sh) installs it silently into a fresh
+# wine prefix on an X server of its own (Xvfb); the panel is started the way
+# the Start-menu entry starts it, and driven from outside the process by mouse
+# and keys (xdotool) against the module simulator on 127.0.0.1, with the
+# module's bytes, the screen's pixels, the boxes' texts (copied with Ctrl+C)
+# and the database file checked. Needs the cache of scripts/windows-qt.sh;
+# without it, says so in one line and passes.
+#   bash scripts/windows-e2e.sh [LINUX_BUILD_DIR]   (the simulator; default build/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+qt=${R2T6_WIN_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/painel-r2t6/qt-6.4.2-mingw}
+if [ ! -e "$qt/.complete" ]; then
+  echo "Windows (instalador sob wine): não rodou, falta o Qt para Windows em $qt (crie-o uma vez com: bash scripts/windows-qt.sh)"
+  exit 0
+fi
+bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3 wine wine64 xclip
+build=${1:-$root/build}
+sim_bin=$build/tools/painel-r2t6-sim
+if [ ! -x "$sim_bin" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target painel-r2t6-sim painel-r2t6-icon
+fi
+started=$(date +%s)
+bash "$root/scripts/windows-build.sh"
+version=$(awk -F'"' '/^!define VERSION/ { print $2 }' "$root/build-win/cmake/installer.nsi")
+setup=$root/build-win/painel-r2t6-$version-setup.exe
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  chattr -i "$work/prefix/drive_c" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  exec 4>&- 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+step() { echo "-- $*"; }
+ok() { echo "   ok: $*"; }
+fail() {
+  echo "   FALHOU: $*" >&2
+  failures=$((failures + 1))
+}
+die() {
+  echo "   FALHOU: $*" >&2
+  exit 1
+}
+until_ok() { # SECONDS 'CONDITION'
+  local deadline=$(($(date +%s%N) + $1 * 1000000000))
+  until eval "$2" >/dev/null 2>&1; do
+    (($(date +%s%N) < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# --- X server and a fresh wine prefix: quiet, without the .NET and HTML engines
+# wine would offer to install, without sound drivers (no sound card here).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+until_ok 10 '[ -s "$work/display" ]' || die "Xvfb não iniciou"
+export DISPLAY=:$(head -n1 "$work/display")
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 \
+  WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv="
+step "prefixo wine novo"
+wineboot -i >"$work/wineboot.log" 2>&1 || die "wineboot: $(cat "$work/wineboot.log")"
+wineserver -w
+drive=$WINEPREFIX/drive_c
+program_dir="$drive/Program Files/Painel R2T6"
+data=$drive/QLM_RediruZedozeda_T6
+db=$data/Bd
+shortcut='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Painel de Controle R2T6.lnk'
+ok "prefixo em $(($(date +%s) - started)) s"
+
+# --- The installer, silent.
+step "instalação silenciosa: $(basename "$setup") ($(du -h "$setup" | cut -f1))"
+wine "$setup" /S >"$work/setup.log" 2>&1 || die "o instalador terminou com erro"
+until_ok 30 '[ -e "$program_dir/desinstalar.exe" ]' || die "o instalador não gravou o programa"
+for f in painel-r2t6.exe painel-r2t6-launcher.exe painel-r2t6-init.exe; do
+  [ -e "$program_dir/$f" ] || fail "falta $f em Program Files"
+done
+[ -e "$(winepath -u "$shortcut")" ] && ok "programa e entrada do menu Iniciar instalados" ||
+  fail "sem a entrada do menu Iniciar"
+
+# The program's windows, found by title.
+window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | awk 'NR == 1'; }
+main_window() { window '^Painel de Controle R2T6 - Servidor$'; }
+box_window() { window '^Painel R2T6$'; }
+# What a message box says: Ctrl+C copies a box's text to the clipboard.
+box_text() {
+  local w
+  w=$(box_window)
+  [ -n "$w" ] || return 1
+  printf '' | xclip -selection clipboard
+  xdotool windowfocus --sync "$w" 2>/dev/null || true
+  xdotool key --window "$w" ctrl+c
+  sleep 0.3
+  xclip -o -selection clipboard 2>/dev/null
+}
+answer_box() {
+  local w
+  w=$(box_window)
+  xdotool windowfocus --sync "$w" 2>/dev/null || true
+  xdotool key --window "$w" Return
+  until_ok 5 '[ -z "$(box_window)" ]'
+}
+start_from_menu() { # as the Start-menu entry does
+  wine start "$shortcut" >>"$work/panel.log" 2>&1 &
+}
+panel_running() { pgrep -f 'painel-r2t6(-launcher)?\.exe' >/dev/null; }
+
+# 1. A drive that refuses the data folder: one clear box, nothing made.
+step "primeira execução com a unidade C: somente leitura"
+if chattr +i "$drive" 2>/dev/null; then
+  start_from_menu
+  if until_ok 30 '[ -n "$(box_window)" ]'; then
+    text=$(box_text || true)
+    case $text in
+      *"Não foi possível criar a pasta C:\\QLM_RediruZedozeda_T6\\"*) ok "a caixa diz: $(echo "$text" | tr '\r\n' '  ')" ;;
+      *) fail "a caixa diz: $text" ;;
+    esac
+    answer_box || fail "a caixa não fechou"
+    until_ok 10 '! panel_running' || fail "o lançador seguiu rodando depois da caixa"
+    [ -z "$(main_window)" ] || fail "o painel abriu sem pasta de dados"
+    [ ! -e "$data" ] && ok "nenhuma pasta criada" || fail "ficou uma pasta pela metade: $(ls -A "$data")"
+  else
+    fail "nenhuma caixa com a unidade somente leitura"
+  fi
+  chattr -i "$drive"
+else
+  echo "   (sem chattr neste sistema de arquivos: passo pulado)"
+fi
+
+# 2. First start from the Start menu: the data folder is prepared, one box
+# names it and the default access password, then the panel opens.
+step "primeira execução pelo menu Iniciar"
+start_from_menu
+until_ok 30 '[ -n "$(box_window)" ]' || die "a caixa da primeira execução não apareceu"
+text=$(box_text || true)
+case $text in
+  *"Pasta de dados preparada: C:\\QLM_RediruZedozeda_T6\\"*"Senha de acesso padrão: 1234"*) ok "a caixa diz a pasta e a senha padrão" ;;
+  *) fail "a caixa diz: $text" ;;
+esac
+[ -e "$db" ] && ok "Bd em C:\\QLM_RediruZedozeda_T6\\" || fail "Bd não foi criado"
+answer_box || fail "a caixa não fechou"
+until_ok 30 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu"
+win=$(main_window)
+geometry() { eval "$(xdotool getwindowgeometry --shell "$win")"; }
+until_ok 10 'geometry; [ "$WIDTH" = 975 ] && [ "$HEIGHT" = 760 ]' || fail "tamanho inicial ${WIDTH}x$HEIGHT"
+ok "janela principal ${WIDTH}x$HEIGHT"
+exit_panel() {
+  geometry
+  xdotool mousemove --sync $((X + WIDTH - 30)) $((Y + 29)) click 1
+  until_ok 15 '! panel_running'
+}
+exit_panel || die "a imagem de saída não terminou o programa"
+ok "a imagem de saída terminou o programa"
+
+# --- A module for the panel: the simulator on 127.0.0.1, registered with the
+# installed provisioning tool.
+mkfifo "$work/sim.in"
+"$sim_bin" --module 0:10001 <"$work/sim.in" >"$work/sim.out" 2>&1 &
+pids+=($!)
+exec 4>"$work/sim.in"
+until_ok 10 'grep -q ^ready "$work/sim.out"' || die "simulador não iniciou: $(cat "$work/sim.out")"
+port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
+sim() { echo "$*" >&4; }
+wine "C:\\Program Files\\Painel R2T6\\painel-r2t6-init.exe" --add-module "Portaria:1:127.0.0.1:$port:10001" \
+  >"$work/init.log" 2>&1 || die "painel-r2t6-init --add-module: $(cat "$work/init.log")"
+q() { sqlite3 -readonly "$db" "$1"; }
+events() { q "SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = '$1' AND Descrição LIKE '$2';"; }
+[ "$(q 'SELECT count(*) FROM Bd_Valores')" = 2 ] || die "o módulo não foi cadastrado"
+
+# 3. Later starts never touch the database and show no box.
+step "segunda execução pelo menu Iniciar"
+before=$(md5sum <"$db")
+start_from_menu
+until_ok 30 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu"
+[ -z "$(box_window)" ] && ok "nenhuma caixa" || fail "a segunda execução mostrou uma caixa"
+win=$(main_window)
+until_ok 10 'geometry; [ "$WIDTH" = 975 ] && [ "$HEIGHT" = 760 ]' || fail "tamanho ${WIDTH}x$HEIGHT"
+
+# Where things are inside the window, as on Linux: header band 58 high, the tab
+# bar under it, the list boxes 8 below the page's top; cells 184 x 31, columns
+# 194 apart.
+readonly page_left=2 page_top=$((58 + 48)) box_top=8
+cell_point() { echo "$((X + page_left + ($1 - 1) * 194 + 92)) $((Y + page_top + box_top + $2 * 31 + 15))"; }
+click_at() { xdotool mousemove --sync "$1" "$2" click 1; }
+shot() {
+  xwd -root -silent -out "$work/shot.xwd"
+  local f
+  f=($(od -An -tu4 --endian=big -N 80 "$work/shot.xwd"))
+  xwd_order=${f[7]} xwd_bytes=$((f[11] / 8)) xwd_line=${f[12]} xwd_data=$((f[0] + f[19] * 12))
+}
+pixel() {
+  od -An -tx1 -j $((xwd_data + $2 * xwd_line + $1 * xwd_bytes)) -N "$xwd_bytes" "$work/shot.xwd" |
+    awk -v o="$xwd_order" '{ if (o == 0) print $3 $2 $1; else print $(NF - 2) $(NF - 1) $NF }'
+}
+lamp_pixel() {
+  local x y
+  read -r x y <<<"$(cell_point "$1" "$2")"
+  pixel $((x - 92 + 15)) "$y"
+}
+lamps_show() {
+  local p=$1 want=$2 lit unlit n c
+  shot
+  lit=$(lamp_pixel "$p" $(($(expr index "$want" 1)))) unlit=$(lamp_pixel "$p" $(($(expr index "$want" 0))))
+  [ "$lit" != "$unlit" ] || return 1
+  for n in 1 2 3 4; do
+    c=$(lamp_pixel "$p" "$n")
+    if [ "${want:n-1:1}" = 1 ]; then [ "$c" = "$lit" ] || return 1; else [ "$c" = "$unlit" ] || return 1; fi
+  done
+}
+hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+sim_received() { grep -q "^rx 0 $(hex "$1")\$" "$work/sim.out"; }
+
+# 4. A click on the location cell connects the module and records it.
+step "clique na célula de conexão da posição 1"
+geometry
+read -r cx cy <<<"$(cell_point 1 0)"
+click_at "$cx" "$cy"
+until_ok 10 '[ "$(events Conexão "Conectado a Portaria")" = 1 ]' && ok "registro de conexão gravado" ||
+  die "o clique não conectou o módulo (registros: $(q 'SELECT Tipo_evento, Descrição FROM BD_Eventos'))"
+until_ok 5 'grep -q "^rx 0 " "$work/sim.out"' && ok "o módulo é consultado" || fail "nenhuma consulta chegou ao módulo"
+
+# 5. The input lamps follow the module's inputs.
+step "as lâmpadas de entrada seguem o módulo"
+for want in 1010 0101; do
+  sim "inputs 0 $want"
+  until_ok 10 "lamps_show 1 $want" && ok "entradas $want na tela" || fail "a tela não mostra as entradas $want"
+done
+until_ok 5 '[ "$(events Entrada "Portaria: E2-ON")" -ge 1 ]' && ok "mudanças de entrada registradas" ||
+  fail "sem registros de entrada"
+
+# 6. An output click sends the exact set-outputs bytes; a click in the gap sends nothing.
+step "clique na saída 1 e no intervalo ao lado"
+read -r ox oy <<<"$(cell_point 1 5)"
+click_at "$ox" "$oy"
+until_ok 5 'sim_received "<MTCPQLM010100100010001>"' && ok "o módulo recebeu <MTCPQLM010100100010001>" ||
+  fail "o comando de saídas não chegou ao módulo"
+until_ok 5 '[ "$(events Saída "Portaria: S1 ligada")" = 1 ]' && ok "registro da saída gravado" || fail "sem registro da saída"
+commands() { grep -c "^rx 0 $(hex '<MTCPQLM010')" "$work/sim.out" || true; }
+polls() { grep -c "^rx 0 $(hex '<MTCPQLM9')" "$work/sim.out" || true; }
+sent=$(commands)
+click_at $((ox + 92 + 5)) "$oy"
+seen=$(polls)
+until_ok 5 '[ "$(polls)" -ge $((seen + 2)) ]' || fail "o painel parou de consultar o módulo"
+[ "$(commands)" = "$sent" ] && ok "clique no intervalo não enviou nada" || fail "clique no intervalo enviou um comando"
+
+# 7. The wheel over the tab bar asks for the access password; the right one
+# opens the configuration tab (and disconnects the module, which a box says).
+step "roda do mouse sobre as abas, senha de acesso"
+geometry
+xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + 58 + 24)) click 5
+until_ok 10 '[ -n "$(window "^SENHA$")" ]' || die "a roda do mouse não pediu a senha de acesso"
+ok "a janela SENHA apareceu"
+xdotool windowfocus --sync "$(window '^SENHA$')" 2>/dev/null || true
+xdotool type --delay 60 1234
+xdotool key Return
+until_ok 10 '[ -n "$(box_window)" ]' || die "sem a caixa de módulos desconectados"
+text=$(box_text || true)
+[ "$text" = "Todos os módulos foram desconectados! " ] && ok "a caixa diz: $text" || fail "a caixa diz: $text"
+answer_box || fail "a caixa não fechou"
+until_ok 5 '[ "$(events Desconexão "Desconectado de Portaria")" = 1 ]' && ok "desconexão registrada" ||
+  fail "sem registro de desconexão"
+
+# 8. A location inserted with mouse and keys is stored with the exact columns.
+step "inserir um local na aba CONFIGURAR"
+insert_location
+row=$(q "SELECT Local, Posicao_tela, Ip, Porta, Ns, Senha_conecta, Senha_software,
+                E1n, E1nf, E1som, E4n, E4nf, E4som, BT1n, BT1p, BT1t, BT4n, BT4p, BT4t
+         FROM Bd_Valores WHERE Posicao_tela = '03'")
+want="SALA|03|127.0.0.1|5000|12345||1234||0|0||0|0||0|1||0|1"
+[ "$row" = "$want" ] && ok "gravado: $row" || fail "gravado: '$row' (esperado '$want')"
+
+# 9. F2 opens the event report with the run's records.
+step "F2: relatório de eventos"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool key --window "$win" F2
+until_ok 10 '[ -n "$(window "^Relatorio de Eventos$")" ]' && ok "o relatório abriu" || fail "F2 não abriu o relatório"
+report=$(window '^Relatorio de Eventos$')
+if [ -n "$report" ]; then
+  records=$(q "SELECT count(*) FROM BD_Eventos WHERE Data <> ''")
+  eval "$(xdotool getwindowgeometry --shell "$report")"
+  # Each record is a grid row with dark text on a light background: count the
+  # rows of the grid's first column that hold dark pixels.
+  shot
+  shown=0
+  for ((y = Y + 40; y < Y + HEIGHT - 60; y += 2)); do
+    c=$(pixel $((X + 40)) "$y")
+    ((16#${c:0:2} < 0x80)) && shown=$((shown + 1))
+  done
+  ((shown > 0)) && ok "o relatório mostra registros ($records no arquivo)" || fail "o relatório está vazio"
+  xdotool windowfocus --sync "$report" 2>/dev/null || true
+  xdotool key --window "$report" Escape
+fi
+
+# 10. The exit image ends the program; Bd alone then holds the run.
+step "imagem de saída"
+win=$(main_window)
+exit_panel && ok "o programa terminou" || die "a imagem de saída não terminou o programa"
+mkdir "$work/copy" && cp "$db" "$work/copy/Bd"
+alone() { sqlite3 -readonly "$work/copy/Bd" "$1"; }
+counts=$(alone "SELECT (SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = 'Conexão'), \
+  (SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = 'Desconexão'), \
+  (SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = 'Saída'), \
+  (SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = 'Entrada') > 0, \
+  (SELECT count(*) FROM Bd_Valores)")
+[ "$counts" = "1|1|1|1|3" ] && ok "Bd sozinho: conexão, desconexão, saída, entradas, 3 linhas em Bd_Valores" ||
+  fail "Bd sozinho (sem Bd-wal): $counts"
+settings=$(alone "SELECT Senha_software || ' ' || Form_width || 'x' || Form_heigth FROM Bd_Valores ORDER BY rowid LIMIT 1")
+[ "$settings" = "1234 975x760" ] && ok "linha de configurações: $settings" || fail "linha de configurações: $settings"
+
+# 11. The installer over the installation upgrades it in place; the records stay.
+step "instalar de novo por cima"
+sum=$(md5sum <"$db")
+touch -d '2000-01-01' "$program_dir/painel-r2t6.exe"
+wine "$setup" /S >>"$work/setup.log" 2>&1 || fail "a segunda instalação terminou com erro"
+until_ok 30 '[ "$program_dir/painel-r2t6.exe" -nt "$work/copy/Bd" ]' && ok "programa substituído no mesmo lugar" ||
+  fail "o programa não foi substituído"
+[ "$(md5sum <"$db")" = "$sum" ] && ok "Bd intocado" || fail "a atualização mexeu no Bd"
+start_from_menu
+until_ok 30 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu depois da atualização"
+[ -z "$(box_window)" ] || fail "a execução depois da atualização mostrou uma caixa"
+win=$(main_window)
+exit_panel || fail "a imagem de saída não terminou o programa"
+ok "o painel atualizado abre com os mesmos dados"
+
+# 12. The uninstaller removes the programs and leaves the data folder.
+step "desinstalar"
+sum=$(md5sum <"$db")
+wine "C:\\Program Files\\Painel R2T6\\desinstalar.exe" /S >>"$work/setup.log" 2>&1 || true
+until_ok 30 '[ ! -e "$program_dir/painel-r2t6.exe" ]' && ok "programas removidos" || fail "o desinstalador deixou os programas"
+[ ! -e "$(winepath -u "$shortcut")" ] || fail "o desinstalador deixou a entrada do menu"
+[ -e "$db" ] && [ "$(md5sum <"$db")" = "$sum" ] && ok "C:\\QLM_RediruZedozeda_T6\\ ficou" ||
+  fail "o desinstalador apagou a pasta de dados"
+
+elapsed=$(($(date +%s) - started))
+if ((failures)); then
+  echo "Windows sob wine: $failures verificação(ões) falharam (${elapsed} s)" >&2
+  exit 1
+fi
+echo "Windows sob wine: tudo certo (${elapsed} s)"
