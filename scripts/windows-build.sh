@@ -22,7 +22,9 @@ if [ ! -x "$host/tools/painel-r2t6-icon" ]; then
   cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$host" -j"$(nproc)" --target painel-r2t6-icon
 fi
-"$host/tools/painel-r2t6-icon" --ico "$out/painel-r2t6.ico" 16 24 32 48 64 128 256
+"$host/tools/painel-r2t6-icon" --ico "$out/painel-r2t6.ico.new" 16 24 32 48 64 128 256
+# Replaced only when it changed, so an unchanged icon relinks nothing.
+if cmp -s "$out/painel-r2t6.ico.new" "$out/painel-r2t6.ico"; then rm "$out/painel-r2t6.ico.new"; else mv "$out/painel-r2t6.ico.new" "$out/painel-r2t6.ico"; fi
 
 cmake -G Ninja -S "$root" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \

@@ -64,7 +64,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work
 pids+=($!)
 until_ok 10 '[ -s "$work/display" ]' || die "Xvfb não iniciou"
 export DISPLAY=:$(head -n1 "$work/display")
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 \
+# A Brazilian workstation: wine takes its Windows locale from LANG.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 LANG=pt_BR.UTF-8 \
   WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv="
 step "prefixo wine novo"
 wineboot -i >"$work/wineboot.log" 2>&1 || die "wineboot: $(cat "$work/wineboot.log")"
@@ -97,21 +98,30 @@ box_text() {
   [ -n "$w" ] || return 1
   printf '' | xclip -selection clipboard
   xdotool windowfocus --sync "$w" 2>/dev/null || true
-  xdotool key --window "$w" ctrl+c
+  xdotool key ctrl+c
   sleep 0.3
-  xclip -o -selection clipboard 2>/dev/null
+  # Windows copies the title, the text and the buttons, each section between
+  # lines of dashes: keep the text.
+  xclip -o -selection clipboard 2>/dev/null | tr -d '\r' |
+    awk '/^-+$/ { n++; next } n == 2 { print }'
 }
 answer_box() {
   local w
   w=$(box_window)
   xdotool windowfocus --sync "$w" 2>/dev/null || true
-  xdotool key --window "$w" Return
+  xdotool key Return
   until_ok 5 '[ -z "$(box_window)" ]'
 }
 start_from_menu() { # as the Start-menu entry does
   wine start "$shortcut" >>"$work/panel.log" 2>&1 &
 }
-panel_running() { pgrep -f 'painel-r2t6(-launcher)?\.exe' >/dev/null; }
+panel_running() { # a launcher or panel of this prefix
+  local pid
+  for pid in $(pgrep -f 'painel-r2t6(-launcher)?\.exe'); do
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && return 0
+  done
+  return 1
+}
 
 # 1. A drive that refuses the data folder: one clear box, nothing made.
 step "primeira execução com a unidade C: somente leitura"
@@ -120,7 +130,7 @@ if chattr +i "$drive" 2>/dev/null; then
   if until_ok 30 '[ -n "$(box_window)" ]'; then
     text=$(box_text || true)
     case $text in
-      *"Não foi possível criar a pasta C:\\QLM_RediruZedozeda_T6\\"*) ok "a caixa diz: $(echo "$text" | tr '\r\n' '  ')" ;;
+      "Não foi possível criar a pasta C:\\QLM_RediruZedozeda_T6\\") ok "a caixa diz: $text" ;;
       *) fail "a caixa diz: $text" ;;
     esac
     answer_box || fail "a caixa não fechou"
@@ -171,7 +181,14 @@ port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
 sim() { echo "$*" >&4; }
 wine "C:\\Program Files\\Painel R2T6\\painel-r2t6-init.exe" --add-module "Portaria:1:127.0.0.1:$port:10001" \
   >"$work/init.log" 2>&1 || die "painel-r2t6-init --add-module: $(cat "$work/init.log")"
-q() { sqlite3 -readonly "$db" "$1"; }
+# The file is read from a copy (with its log): a Linux reader beside the
+# running panel would share the log's index through locks wine does not share.
+q() {
+  rm -rf "$work/peek" && mkdir "$work/peek"
+  cp "$db" "$work/peek/Bd"
+  if [ -e "$db-wal" ]; then cp "$db-wal" "$work/peek/Bd-wal" 2>/dev/null || true; fi
+  sqlite3 "$work/peek/Bd" "$1"
+}
 events() { q "SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = '$1' AND Descrição LIKE '$2';"; }
 [ "$(q 'SELECT count(*) FROM Bd_Valores')" = 2 ] || die "o módulo não foi cadastrado"
 
@@ -190,6 +207,16 @@ until_ok 10 'geometry; [ "$WIDTH" = 975 ] && [ "$HEIGHT" = 760 ]' || fail "taman
 readonly page_left=2 page_top=$((58 + 48)) box_top=8
 cell_point() { echo "$((X + page_left + ($1 - 1) * 194 + 92)) $((Y + page_top + box_top + $2 * 31 + 15))"; }
 click_at() { xdotool mousemove --sync "$1" "$2" click 1; }
+# Under wine the first click after a box may only bring the window forward:
+# click_until X Y 'CONDITION' clicks again (up to three times) until it holds.
+click_until() {
+  local _
+  for _ in 1 2 3; do
+    click_at "$1" "$2"
+    until_ok 2 "$3" && return 0
+  done
+  return 1
+}
 shot() {
   xwd -root -silent -out "$work/shot.xwd"
   local f
@@ -215,6 +242,8 @@ lamps_show() {
     if [ "${want:n-1:1}" = 1 ]; then [ "$c" = "$lit" ] || return 1; else [ "$c" = "$unlit" ] || return 1; fi
   done
 }
+# R2T6_E2E_SHOTS=DIR keeps the screen at the main steps (xwd files), to look at.
+keep_shot() { [ -z "${R2T6_E2E_SHOTS:-}" ] || xwd -root -silent -out "$R2T6_E2E_SHOTS/$1.xwd"; }
 hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
 sim_received() { grep -q "^rx 0 $(hex "$1")\$" "$work/sim.out"; }
 
@@ -233,6 +262,7 @@ for want in 1010 0101; do
   sim "inputs 0 $want"
   until_ok 10 "lamps_show 1 $want" && ok "entradas $want na tela" || fail "a tela não mostra as entradas $want"
 done
+keep_shot controlar
 until_ok 5 '[ "$(events Entrada "Portaria: E2-ON")" -ge 1 ]' && ok "mudanças de entrada registradas" ||
   fail "sem registros de entrada"
 
@@ -269,38 +299,114 @@ until_ok 5 '[ "$(events Desconexão "Desconectado de Portaria")" = 1 ]' && ok "d
   fail "sem registro de desconexão"
 
 # 8. A location inserted with mouse and keys is stored with the exact columns.
+# The configuration tab lays its fields out by the font's size; the points
+# below are those of wine's fallback font, checked on the button's colour first.
+insert_location() {
+  local shown
+  win=$(main_window)
+  until_ok 5 'geometry; [ "$WIDTH" -lt 975 ]' || fail "a aba CONFIGURAR não abriu (${WIDTH}x$HEIGHT)"
+  # A few seconds after the tab opens, a box tells what to do first.
+  if until_ok 10 '[ -n "$(box_window)" ]'; then
+    text=$(box_text || true)
+    [ "$text" = "Selecione um local ou clique em INSERIR NOVO para cadastrar um novo local." ] &&
+      ok "a caixa diz: $text" || fail "a caixa diz: $text"
+    answer_box || fail "a caixa não fechou"
+  else
+    fail "a aba CONFIGURAR não disse o que fazer"
+  fi
+  shot
+  if [ "$(pixel $((X + 439)) $((Y + 231)))" != 1f3f8f ]; then
+    fail "o botão INSERIR NOVO não está onde se espera"
+    keep_shot configurar
+    return
+  fi
+  # INSERIR NOVO: the location field opens (turns white).
+  field_open() { shot && [ "$(pixel $((X + 289)) $((Y + 154)))" = ffffff ]; }
+  click_until $((X + 439)) $((Y + 231)) field_open || fail "INSERIR NOVO não abriu os campos"
+  click_at $((X + 289)) $((Y + 154)) # Local
+  xdotool type --delay 40 Sala
+  # Posição na tela: its list opens as a window of the program's own; the keys
+  # move in the open list and Return chooses, so taken positions are passed by.
+  windows() { xdotool search --onlyvisible --class painel-r2t6 | wc -l; }
+  shown=$(windows)
+  click_until $((X + 464)) $((Y + 154)) '[ "$(windows)" -gt "$shown" ]' || fail "a lista de posições não abriu"
+  xdotool key Home Down Down Down Return # "", "01", "02", "03"
+  until_ok 5 '[ "$(windows)" = "$shown" ]' || fail "a lista de posições não fechou"
+  click_at $((X + 289)) $((Y + 179)) # IP
+  xdotool type --delay 40 127.0.0.1
+  click_at $((X + 464)) $((Y + 179)) # Porta
+  xdotool type --delay 40 5000
+  click_at $((X + 289)) $((Y + 204)) # Núm. série
+  xdotool type --delay 40 12345
+  keep_shot inserir
+  click_at $((X + 49)) $((Y + 231)) # Inserir
+  until_ok 10 '[ -n "$(box_window)" ]' || { fail "Inserir não mostrou a caixa"; return; }
+  text=$(box_text || true)
+  case $text in
+    "Cadastro inserido com sucesso!"*) ok "a caixa diz: $(echo "$text" | head -n1)" ;;
+    *) fail "a caixa diz: $text" ;;
+  esac
+  answer_box || fail "a caixa não fechou"
+}
 step "inserir um local na aba CONFIGURAR"
 insert_location
 row=$(q "SELECT Local, Posicao_tela, Ip, Porta, Ns, Senha_conecta, Senha_software,
                 E1n, E1nf, E1som, E4n, E4nf, E4som, BT1n, BT1p, BT1t, BT4n, BT4p, BT4t
          FROM Bd_Valores WHERE Posicao_tela = '03'")
-want="SALA|03|127.0.0.1|5000|12345||1234||0|0||0|0||0|1||0|1"
+want="Sala|03|127.0.0.1|5000|12345||1234||0|0||0|0||0|1||0|1"
 [ "$row" = "$want" ] && ok "gravado: $row" || fail "gravado: '$row' (esperado '$want')"
 
 # 9. F2 opens the event report with the run's records.
 step "F2: relatório de eventos"
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-xdotool key --window "$win" F2
-until_ok 10 '[ -n "$(window "^Relatorio de Eventos$")" ]' && ok "o relatório abriu" || fail "F2 não abriu o relatório"
-report=$(window '^Relatorio de Eventos$')
-if [ -n "$report" ]; then
-  records=$(q "SELECT count(*) FROM BD_Eventos WHERE Data <> ''")
-  eval "$(xdotool getwindowgeometry --shell "$report")"
-  # Each record is a grid row with dark text on a light background: count the
-  # rows of the grid's first column that hold dark pixels.
-  shot
-  shown=0
-  for ((y = Y + 40; y < Y + HEIGHT - 60; y += 2)); do
-    c=$(pixel $((X + 40)) "$y")
-    ((16#${c:0:2} < 0x80)) && shown=$((shown + 1))
+geometry
+# Back to CONTROLAR, where F2 is heard.
+click_until $((X + WIDTH / 4)) $((Y + 58 + 24)) 'geometry; [ "$WIDTH" = 975 ]' || fail "CONTROLAR não voltou (${WIDTH}x$HEIGHT)"
+for _ in 1 2 3; do
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key F2
+  until_ok 3 '[ -n "$(window "^Relat")" ]' && break
+done
+[ -n "$(window "^Relat")" ] && ok "o relatório abriu: $(xdotool getwindowname "$(window "^Relat")")" ||
+  fail "F2 não abriu o relatório"
+report=$(window '^Relat')
+# The records in the grid: a row holds a record when its "Evento" cell shows
+# dark text. Read from the window itself (under wine without a window manager
+# the root window's picture of it stays black).
+report_rows() {
+  local f order bytes line data i y dark n=0
+  xwd -id "$report" -silent -out "$work/report.xwd"
+  f=($(od -An -tu4 --endian=big -N 80 "$work/report.xwd"))
+  order=${f[7]} bytes=$((f[11] / 8)) line=${f[12]} data=$((f[0] + f[19] * 12))
+  for ((i = 0; i < 15; i++)); do
+    y=$((43 + 23 * i)) # rows of 23 under a header ending at 32
+    # Text pixels differ from the cell's own background (the selected row is
+    # light text on the highlight colour).
+    dark=$(od -An -tu1 -v -j $((data + y * line + 52 * bytes)) -N $((74 * bytes)) "$work/report.xwd" |
+      tr -s ' ' '\n' | awk 'NF' |
+      awk -v n="$bytes" '{ b[(NR - 1) % n] = $1 }
+        NR % n == 0 {
+          if (NR == n) { r = b[0]; g = b[1]; u = b[2] }
+          d0 = b[0] - r; d1 = b[1] - g; d2 = b[2] - u
+          if (d0 * d0 + d1 * d1 + d2 * d2 > 3 * 64 * 64) t++
+        }
+        END { print t + 0 }')
+    ((dark > 0)) && n=$((n + 1))
   done
-  ((shown > 0)) && ok "o relatório mostra registros ($records no arquivo)" || fail "o relatório está vazio"
+  echo "$n"
+}
+if [ -n "$report" ]; then
+  records=$(q "SELECT count(*) FROM BD_Eventos WHERE Tipo_evento <> ''")
+  want=$((records < 15 ? records : 15))
+  keep_shot relatorio
+  until_ok 5 '[ "$(report_rows)" = "$want" ]' && ok "o relatório mostra os $records registros do arquivo" ||
+    fail "o relatório mostra $(report_rows) linhas com registro (o arquivo tem $records)"
   xdotool windowfocus --sync "$report" 2>/dev/null || true
-  xdotool key --window "$report" Escape
+  xdotool key Escape
 fi
 
 # 10. The exit image ends the program; Bd alone then holds the run.
 step "imagem de saída"
+live_rows=$(q 'SELECT count(*) FROM Bd_Valores')
 win=$(main_window)
 exit_panel && ok "o programa terminou" || die "a imagem de saída não terminou o programa"
 mkdir "$work/copy" && cp "$db" "$work/copy/Bd"
@@ -311,16 +417,20 @@ counts=$(alone "SELECT (SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = 'Con
   (SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = 'Entrada') > 0, \
   (SELECT count(*) FROM Bd_Valores)")
 [ "$counts" = "1|1|1|1|3" ] && ok "Bd sozinho: conexão, desconexão, saída, entradas, 3 linhas em Bd_Valores" ||
-  fail "Bd sozinho (sem Bd-wal): $counts"
+  fail "Bd sozinho (sem Bd-wal): $counts (antes de sair: $live_rows linhas; depois: $(q 'SELECT count(*) FROM Bd_Valores'); $(ls "$data"))"
 settings=$(alone "SELECT Senha_software || ' ' || Form_width || 'x' || Form_heigth FROM Bd_Valores ORDER BY rowid LIMIT 1")
-[ "$settings" = "1234 975x760" ] && ok "linha de configurações: $settings" || fail "linha de configurações: $settings"
+# CONTROLAR gives back the width only: the height is the configuration tab's.
+[ "$settings" = "1234 975x540" ] && ok "linha de configurações: $settings" || fail "linha de configurações: $settings"
 
 # 11. The installer over the installation upgrades it in place; the records stay.
 step "instalar de novo por cima"
 sum=$(md5sum <"$db")
+# The installer keeps the files' own dates: one set far back shows the replacement.
 touch -d '2000-01-01' "$program_dir/painel-r2t6.exe"
+rm "$program_dir/painel-r2t6-init.exe"
 wine "$setup" /S >>"$work/setup.log" 2>&1 || fail "a segunda instalação terminou com erro"
-until_ok 30 '[ "$program_dir/painel-r2t6.exe" -nt "$work/copy/Bd" ]' && ok "programa substituído no mesmo lugar" ||
+until_ok 30 '[ "$(stat -c %Y "$program_dir/painel-r2t6.exe")" -gt 1000000000 ] && [ -e "$program_dir/painel-r2t6-init.exe" ]' &&
+  ok "programa substituído no mesmo lugar" ||
   fail "o programa não foi substituído"
 [ "$(md5sum <"$db")" = "$sum" ] && ok "Bd intocado" || fail "a atualização mexeu no Bd"
 start_from_menu
