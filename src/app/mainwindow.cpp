@@ -444,7 +444,9 @@ bool TQLM_Mobile::disconnectAllModules() {
     if (!link_) return false;  // start-up never got as far as the link
     bool any = false;
     for (int p = 1; p <= kPositions; ++p) {
-        if (!link_->isConnected(p)) continue;
+        // A link the module reset fails the "connected?" query, yet its socket is
+        // open and its poll timer runs: it is closed and recorded all the same.
+        if (!link_->client(p).isOpen()) continue;
         any = true;
         link_->closeSequence(p);
     }
@@ -483,8 +485,8 @@ void TQLM_Mobile::Image1Click() {
     if (link_) {
         for (int p = 1; p <= kPositions; ++p) link_->pollTimer(p).stop();
         for (int p = 1; p <= kPositions; ++p) {
-            if (!link_->isConnected(p)) continue;
             ModuleClient& c = link_->client(p);
+            if (!c.isOpen()) continue;  // a reset link included, as when all are disconnected
             // The socket is closed whatever happens to the record.
             struct CloseSocket {
                 ModuleClient& c;

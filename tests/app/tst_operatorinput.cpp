@@ -13,6 +13,7 @@
 #include "eventlog/reportwindow.h"
 #include "link/linkcontroller.h"
 #include "panel/controlpanel.h"
+#include "support/operatorinput.h"
 #include "support/testsupport.h"
 
 #include <sqlite3.h>
@@ -472,6 +473,43 @@ private slots:
         QVERIFY(!w->ComboBox2->view()->isVisible());
         QCOMPARE(w->size(), QSize(580, 540));
         QCOMPARE(w->ComboBox2->currentIndex(), 2);
+    }
+
+    // ---- a link the module reset before sending a byte --------------------------
+
+    // The query "is it connected?" fails for such a link, but its socket is open
+    // and its poll timer runs: it is closed and recorded like any other.
+    void resetLinkIsClosedAndRecorded_data() {
+        QTest::addColumn<bool>("byExit");
+        QTest::newRow("access password accepted") << false;
+        QTest::newRow("exit image") << true;
+    }
+    void resetLinkIsClosedAndRecorded() {
+        QFETCH(bool, byExit);
+        test::DataFolder folder;
+        test::Simulator sim({QStringLiteral("0:12345:abort")});
+        folder.addModule(test::moduleAt(1, sim.port(0), QStringLiteral("Doca")));
+        auto w = shownPanel(folder.path());
+        LinkController& link = w->link();
+        test::clickAt(w.get(), test::cellPoint(w->panel(), w.get(), 1, Cell::Connection));
+        QCOMPARE(w->panel().connectionText(1), QStringLiteral("Doca\rConectado"));
+        // The reset is in: the query fails from now on, the timer still ticks.
+        QVERIFY(QTest::qWaitFor([&] { return !link.isConnected(1); }, 5000));
+        QVERIFY(link.pollTimer(1).isActive());
+        QCOMPARE(countEvents(folder, QStringLiteral("Conexão")), 1);
+
+        if (byExit) {
+            click(w->Image1);
+            QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+            QVERIFY(recorder.entries.empty());
+        } else {
+            QVERIFY(enterConfiguration(*w));
+            QCOMPARE(recorder.texts(), QStringList{QStringLiteral("Todos os módulos foram desconectados! ")});
+            QCOMPARE(w->panel().connectionText(1), QStringLiteral("Doca\rDesconectado"));
+            QVERIFY(!link.pollTimer(1).isActive());
+            QVERIFY(!link.client(1).isOpen());
+        }
+        QCOMPARE(countEvents(folder, QStringLiteral("Desconexão")), 1);
     }
 
     // ---- the exit image ---------------------------------------------------------
