@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -43,6 +44,7 @@ constexpr int kConfigWidth = 580;  // the window while the configuration tab is 
 constexpr int kConfigHeight = 540;
 constexpr int kDesignWidth = 1451;
 constexpr int kDesignHeight = 863;
+constexpr int kBrandGap = 24;  // between the brand and "Qtde:"
 const QColor kRoyalBlue(0x41, 0x69, 0xE1);
 
 // The exit image: a clickable picture at the right of the header band.
@@ -175,13 +177,16 @@ void TQLM_Mobile::buildHeader() {
     h->setContentsMargins(12, 4, 10, 4);
     h->setSpacing(8);
 
-    auto* brand = new QLabel(QStringLiteral("R2T6"), Rectangle1);
-    brand->setStyleSheet(QStringLiteral("color: white; font: bold 22px;"));
-    auto* brand2 = new QLabel(QStringLiteral("Painel de Controle"), Rectangle1);
-    brand2->setStyleSheet(QStringLiteral("color: #dce6ff; font: 14px;"));
-    h->addWidget(brand);
-    h->addWidget(brand2);
-    h->addSpacing(24);
+    LabelMarca = new QLabel(QStringLiteral("R2T6"), Rectangle1);
+    LabelMarca->setObjectName(QStringLiteral("LabelMarca"));
+    LabelMarca->setStyleSheet(QStringLiteral("color: white; font: bold 22px;"));
+    LabelMarcaPainel = new QLabel(QStringLiteral("Painel de Controle"), Rectangle1);
+    LabelMarcaPainel->setObjectName(QStringLiteral("LabelMarcaPainel"));
+    LabelMarcaPainel->setStyleSheet(QStringLiteral("color: #dce6ff; font: 14px;"));
+    h->addWidget(LabelMarca);
+    h->addWidget(LabelMarcaPainel);
+    brandGap_ = new QSpacerItem(kBrandGap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    h->addSpacerItem(brandGap_);
 
     Label4 = new QLabel(QStringLiteral("Qtde:"), Rectangle1);
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -192,6 +197,9 @@ void TQLM_Mobile::buildHeader() {
                          QStringLiteral("05"), QStringLiteral(">5"), QStringLiteral(">10")});
     ComboBox2->setCurrentIndex(-1);
     ComboBox2->setMinimumWidth(70);
+    // What the operator clicks keeps its whole size; the brand gives way (fitHeader).
+    for (QWidget* part : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(ComboBox2)})
+        part->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The list closes before Qt sets the chosen item, so the layout follows the
     // choice itself (click or Enter in the list); a list closed without a choice
     // (Escape, a click elsewhere) changes nothing.
@@ -209,6 +217,7 @@ void TQLM_Mobile::buildHeader() {
     Image1->setPixmap(drawExitPicture());
     Image1->setCursor(Qt::PointingHandCursor);
     Image1->setToolTip(QStringLiteral("Sair"));
+    Image1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(exit, &ClickableLabel::clicked, this, [this] { guarded([this] { Image1Click(); }); });
     h->addWidget(Image1);
 }
@@ -270,8 +279,34 @@ void TQLM_Mobile::openTables() {
     outputs_ = std::make_unique<OutputActuator>(st_, *link_, *panel_, *log_);
 }
 
+void TQLM_Mobile::fitHeader() {
+    // The narrow sizes of the quantity selector ("01" is 300 wide) leave no room
+    // for the brand: it goes, its second label first, rather than being cut or
+    // pushing "Qtde:", the selector and the exit image over each other.
+    const auto wide = [](QWidget* w) {
+        w->ensurePolished();  // the style sheet's font decides the width
+        return std::max(w->sizeHint().width(), w->minimumWidth());
+    };
+    const QMargins m = Rectangle1->layout()->contentsMargins();
+    const int spacing = Rectangle1->layout()->spacing();
+    int needed = m.left() + m.right() + wide(Image1);
+    if (!Label4->isHidden()) needed += spacing + wide(Label4) + spacing + wide(ComboBox2);
+    const int room = width();  // the band spans the window
+    const int brand = wide(LabelMarca) + spacing + kBrandGap;
+    const int brandPanel = spacing + wide(LabelMarcaPainel);
+    const bool showBrand = needed + brand <= room;
+    const bool showPanel = showBrand && needed + brand + brandPanel <= room;
+    if (LabelMarca->isHidden() == !showBrand && LabelMarcaPainel->isHidden() == !showPanel) return;
+    LabelMarca->setVisible(showBrand);
+    LabelMarcaPainel->setVisible(showPanel);
+    brandGap_->changeSize(showBrand ? kBrandGap : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    Rectangle1->layout()->invalidate();
+    Rectangle1->layout()->activate();
+}
+
 void TQLM_Mobile::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    fitHeader();
     // The two tabs share the width of the window, half each.
     const int tabWidth = std::max(60, TabControl1->width() / 2 - 2);
     TabControl1->tabBar()->setStyleSheet(
@@ -320,6 +355,7 @@ void TQLM_Mobile::showSteps() {
     }
     Label4->show();
     ComboBox2->show();
+    fitHeader();
     // Only preselects; the layout changes when the operator closes the list.
     ComboBox2->setCurrentIndex(quantity >= 1 && quantity <= ComboBox2->count() ? quantity - 1 : -1);
 
@@ -444,7 +480,9 @@ bool TQLM_Mobile::disconnectAllModules() {
     if (!link_) return false;  // start-up never got as far as the link
     bool any = false;
     for (int p = 1; p <= kPositions; ++p) {
-        if (!link_->isConnected(p)) continue;
+        // A link the module reset fails the "connected?" query, yet its socket is
+        // open and its poll timer runs: it is closed and recorded all the same.
+        if (!link_->client(p).isOpen()) continue;
         any = true;
         link_->closeSequence(p);
     }
@@ -483,8 +521,8 @@ void TQLM_Mobile::Image1Click() {
     if (link_) {
         for (int p = 1; p <= kPositions; ++p) link_->pollTimer(p).stop();
         for (int p = 1; p <= kPositions; ++p) {
-            if (!link_->isConnected(p)) continue;
             ModuleClient& c = link_->client(p);
+            if (!c.isOpen()) continue;  // a reset link included, as when all are disconnected
             // The socket is closed whatever happens to the record.
             struct CloseSocket {
                 ModuleClient& c;

@@ -16,6 +16,7 @@ class QLabel;
 class QTabWidget;
 class QTimer;
 class QFrame;
+class QSpacerItem;
 
 namespace r2t6 {
 
@@ -67,6 +68,9 @@ public:
     QLabel* Image1 = nullptr;        // exit image
     QTabWidget* TabControl1 = nullptr;
     QTimer* TimerFechar = nullptr;
+    // The brand at the left of the header band, shown where it fits whole.
+    QLabel* LabelMarca = nullptr;
+    QLabel* LabelMarcaPainel = nullptr;
 
     // Start-up: FormShow runs on the first show; tests may call it directly.
     void FormShow();
@@ -96,6 +100,7 @@ protected:
 
 private:
     void buildHeader();
+    void fitHeader();             // shows the brand only where it fits whole
     ConfigWindow configWindow();  // what the configuration tab may ask of this window
     void showSteps();
     void openTables();
@@ -118,6 +123,7 @@ private:
     std::unique_ptr<EventLog> log_;
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<OutputActuator> outputs_;
+    QSpacerItem* brandGap_ = nullptr;
     bool shown_ = false;
     bool sizeRestored_ = false;   // start-up got as far as the stored window size
     bool exitRequested_ = false;  // the exit image was clicked (or the window closed)

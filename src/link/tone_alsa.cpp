@@ -4,9 +4,6 @@
 
 #include <alsa/asoundlib.h>
 
-#include <chrono>
-#include <thread>
-
 namespace r2t6 {
 
 namespace {
@@ -15,43 +12,34 @@ namespace {
 // panel beeps several times a second, so it stays quiet and falls back to silence.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-class AlsaTone : public ToneOutput {
+class AlsaDevice : public ToneDevice {
 public:
-    static constexpr int kRate = 48000;
+    AlsaDevice() { snd_lib_error_set_handler(quietAlsa); }
+    ~AlsaDevice() override { close(); }
 
-    AlsaTone() : samples_(toneSamples(kRate, kToneHz, kToneMs)) { snd_lib_error_set_handler(quietAlsa); }
-    ~AlsaTone() override {
-        if (pcm_) snd_pcm_close(pcm_);
-    }
+    int sampleRate() const override { return 48000; }
 
-    void TocarSom() override {
-        const auto start = std::chrono::steady_clock::now();
-        if (open() && play()) return;
-        // No device (or it failed): keep the length of the beep, in silence.
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(kToneMs));
-    }
-
-private:
-    // Opens the device once; a failure is remembered, not retried on every beep.
-    bool open() {
+    bool open() override {
         if (pcm_) return true;
-        if (failed_) return false;
-        if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0 ||
-            snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
+        if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+            pcm_ = nullptr;
+            return false;
+        }
+        if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, unsigned(sampleRate()), 1,
                                50000 /* us of latency */) < 0) {
-            giveUp();
+            close();
             return false;
         }
         return true;
     }
 
-    bool play() {
+    bool play(const std::vector<std::int16_t>& samples) override {
         snd_pcm_uframes_t done = 0;
-        while (done < samples_.size()) {
-            snd_pcm_sframes_t n = snd_pcm_writei(pcm_, samples_.data() + done, samples_.size() - done);
+        while (done < samples.size()) {
+            snd_pcm_sframes_t n = snd_pcm_writei(pcm_, samples.data() + done, samples.size() - done);
             if (n < 0) n = snd_pcm_recover(pcm_, int(n), 1);
             if (n < 0) {
-                giveUp();
+                close();
                 return false;
             }
             done += snd_pcm_uframes_t(n);
@@ -63,19 +51,17 @@ private:
         return true;
     }
 
-    void giveUp() {
+private:
+    void close() {
         if (pcm_) snd_pcm_close(pcm_);
         pcm_ = nullptr;
-        failed_ = true;
     }
 
-    std::vector<std::int16_t> samples_;
     snd_pcm_t* pcm_ = nullptr;
-    bool failed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<ToneOutput> makeSystemTone() { return std::make_unique<AlsaTone>(); }
+std::unique_ptr<ToneOutput> makeSystemTone() { return std::make_unique<DeviceTone>(std::make_unique<AlsaDevice>()); }
 
 }  // namespace r2t6

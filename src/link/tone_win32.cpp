@@ -14,58 +14,49 @@
 // after windows.h, which it builds on
 #include <mmsystem.h>
 
-#include <chrono>
-#include <thread>
-
 namespace r2t6 {
 
 namespace {
 
-class WaveOutTone : public ToneOutput {
+class WaveOutDevice : public ToneDevice {
 public:
-    static constexpr int kRate = 48000;
     // A device that has not finished long after the tone's length is given up.
     static constexpr DWORD kStuckMs = 2000;
 
-    WaveOutTone()
-        : samples_(toneSamples(kRate, kToneHz, kToneMs)), done_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-    ~WaveOutTone() override {
-        if (out_) ::waveOutClose(out_);
+    WaveOutDevice() : done_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+    ~WaveOutDevice() override {
+        close();
         if (done_) ::CloseHandle(done_);
     }
 
-    void TocarSom() override {
-        const auto start = std::chrono::steady_clock::now();
-        if (open()) play();
-        // No device (or it failed): keep the length of the beep, in silence.
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(kToneMs));
-    }
+    int sampleRate() const override { return 48000; }
 
-private:
-    // Opens the device once; a failure is remembered, not retried on every beep.
-    bool open() {
+    bool open() override {
         if (out_) return true;
-        if (failed_ || !done_) return false;
+        if (!done_) return false;
         WAVEFORMATEX format{};
         format.wFormatTag = WAVE_FORMAT_PCM;
         format.nChannels = 1;
-        format.nSamplesPerSec = kRate;
+        format.nSamplesPerSec = DWORD(sampleRate());
         format.wBitsPerSample = 16;
         format.nBlockAlign = format.nChannels * format.wBitsPerSample / 8;
         format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
         if (::waveOutOpen(&out_, WAVE_MAPPER, &format, DWORD_PTR(done_), 0, CALLBACK_EVENT) != MMSYSERR_NOERROR) {
             out_ = nullptr;
-            failed_ = true;
             return false;
         }
         return true;
     }
 
-    void play() {
+    bool play(const std::vector<std::int16_t>& samples) override {
         WAVEHDR header{};
-        header.lpData = reinterpret_cast<LPSTR>(samples_.data());
-        header.dwBufferLength = DWORD(samples_.size() * sizeof samples_[0]);
-        if (::waveOutPrepareHeader(out_, &header, sizeof header) != MMSYSERR_NOERROR) return giveUp();
+        // The device only reads the buffer.
+        header.lpData = reinterpret_cast<LPSTR>(const_cast<std::int16_t*>(samples.data()));
+        header.dwBufferLength = DWORD(samples.size() * sizeof samples[0]);
+        if (::waveOutPrepareHeader(out_, &header, sizeof header) != MMSYSERR_NOERROR) {
+            close();
+            return false;
+        }
         ::ResetEvent(done_);
         bool finished = false;
         if (::waveOutWrite(out_, &header, sizeof header) == MMSYSERR_NOERROR) {
@@ -75,23 +66,22 @@ private:
         }
         if (!finished) ::waveOutReset(out_);  // hands the buffer back, so it can be unprepared
         ::waveOutUnprepareHeader(out_, &header, sizeof header);
-        if (!finished) giveUp();
+        if (!finished) close();
+        return finished;
     }
 
-    void giveUp() {
+private:
+    void close() {
         if (out_) ::waveOutClose(out_);
         out_ = nullptr;
-        failed_ = true;
     }
 
-    std::vector<std::int16_t> samples_;
     HANDLE done_ = nullptr;
     HWAVEOUT out_ = nullptr;
-    bool failed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<ToneOutput> makeSystemTone() { return std::make_unique<WaveOutTone>(); }
+std::unique_ptr<ToneOutput> makeSystemTone() { return std::make_unique<DeviceTone>(std::make_unique<WaveOutDevice>()); }
 
 }  // namespace r2t6

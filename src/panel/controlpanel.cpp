@@ -298,8 +298,10 @@ ControlPanel::ControlPanel(const QString& dataFolder, QWidget* parent) : QWidget
 
     // One handler for the 15 connection cells and the 60 output cells.
     auto clicked = [this](QListWidgetItem* it) {
-        // The view reports a click on the whole item, gap included; only the cell acts.
-        if (releaseInGap_) return;
+        // The view reports a click on the whole item, gap included, and keeps the
+        // item pressed before when a press lands in a gap: only a press and a
+        // release on this same cell act.
+        if (it != pressedCell_ || it != releasedCell_) return;
         const int p = it->data(PositionRole).toInt();
         const Cell c = Cell(it->data(CellRole).toInt());
         if (c == Cell::Connection) emit connectionClicked(p);
@@ -334,11 +336,13 @@ bool ControlPanel::eventFilter(QObject* watched, QEvent* e) {
     const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
     const QModelIndex index = box->indexAt(at);
     const bool inGap = index.isValid() && at.x() - box->visualRect(index).left() >= kCellWidth;
+    QListWidgetItem* const cell = inGap ? nullptr : box->itemAt(at);
     if (type == QEvent::MouseButtonRelease) {
         // Let the view finish its press; the click handler looks at where it ended.
-        releaseInGap_ = inGap;
+        releasedCell_ = cell;
         return QWidget::eventFilter(watched, e);
     }
+    pressedCell_ = cell;
     // A press in the gap neither selects nor starts a click.
     return inGap || QWidget::eventFilter(watched, e);
 }

@@ -91,7 +91,9 @@ private:
     std::unique_ptr<Impl> d;
     QListWidget* sup_ = nullptr;
     QListWidget* inf_ = nullptr;
-    bool releaseInGap_ = false;  // where the last mouse release in a list box landed
+    // The cells the last mouse press and release in a list box landed on; none for a gap.
+    QListWidgetItem* pressedCell_ = nullptr;
+    QListWidgetItem* releasedCell_ = nullptr;
 };
 
 }  // namespace r2t6

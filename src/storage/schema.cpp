@@ -98,6 +98,9 @@ void createDatabase(const QString& path, const QString& accessPassword, bool rep
     t.setInt(QStringLiteral("Form_width"), defaults.width);
     t.setInt(QStringLiteral("Form_heigth"), defaults.height);
     t.post();
+    // Folded back from the log, so the file alone is the database (a copy of Bd
+    // taken now is complete), as after the panel's clean exit.
+    conn.checkpoint();
 }
 
 void setAccessPassword(const QString& path, const QString& accessPassword) {
@@ -110,6 +113,7 @@ void setAccessPassword(const QString& path, const QString& accessPassword) {
     t.edit();
     t.setText(QStringLiteral("Senha_software"), accessPassword);
     t.post();
+    conn.checkpoint();  // Bd alone holds the new password
 }
 
 }  // namespace r2t6

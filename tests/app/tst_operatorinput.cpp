@@ -13,6 +13,7 @@
 #include "eventlog/reportwindow.h"
 #include "link/linkcontroller.h"
 #include "panel/controlpanel.h"
+#include "support/operatorinput.h"
 #include "support/testsupport.h"
 
 #include <sqlite3.h>
@@ -25,6 +26,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -472,6 +474,98 @@ private slots:
         QVERIFY(!w->ComboBox2->view()->isVisible());
         QCOMPARE(w->size(), QSize(580, 540));
         QCOMPARE(w->ComboBox2->currentIndex(), 2);
+    }
+
+    // ---- the header band ----------------------------------------------------------
+
+    // At every chosen quantity "Qtde:", the whole selector and the exit image
+    // stand apart, each answering its own clicks; the brand gives way.
+    void headerKeepsSelectorAndExitApart_data() {
+        QTest::addColumn<int>("item");
+        const char* names[] = {"01", "02", "03", "04", "05", ">5", ">10"};
+        for (int q = 0; q < 7; ++q) QTest::addRow("%s", names[q]) << q;
+    }
+    void headerKeepsSelectorAndExitApart() {
+        QFETCH(int, item);
+        test::DataFolder folder;
+        auto w = shownPanel(folder.path());
+        choose(w->ComboBox2, Pick::Mouse, item, 0);
+        QCOMPARE(w->size(), QSize(quantitySize(item).width, quantitySize(item).height));
+        QApplication::processEvents();
+
+        QWidget* band = w->Rectangle1;
+        QCOMPARE(band->width(), w->width());
+        const QRect label = w->Label4->geometry(), selector = w->ComboBox2->geometry(), exit = w->Image1->geometry();
+        for (QWidget* part : QList<QWidget*>{w->Label4, w->ComboBox2, w->Image1}) {
+            QVERIFY2(part->isVisible(), qPrintable(part->objectName()));
+            QVERIFY2(band->rect().contains(part->geometry()), qPrintable(part->objectName()));
+            QVERIFY2(part->width() >= part->sizeHint().width(), qPrintable(part->objectName()));
+        }
+        QVERIFY(label.right() < selector.left());
+        QVERIFY(selector.right() < exit.left());
+        QCOMPARE(band->width() - 1 - exit.right(), 10);
+        const QList<QLabel*> brand = band->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^LabelMarca")));
+        QCOMPARE(brand.size(), 2);
+        for (QLabel* b : brand) {
+            // Shown whole or not at all, and never under "Qtde:".
+            if (w->width() >= 592) QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
+            if (!b->isVisible()) continue;
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
+            QVERIFY(b->geometry().right() < label.left());
+        }
+
+        // Where the operator points, the widget meant is the one hit.
+        const QPoint arrow = band->mapTo(w.get(), QPoint(selector.right() - 4, selector.center().y()));
+        QCOMPARE(test::widgetAt(w.get(), arrow), static_cast<QWidget*>(w->ComboBox2));
+        QCOMPARE(test::widgetAt(w.get(), test::middleOf(w->Image1)), static_cast<QWidget*>(w->Image1));
+        QCOMPARE(test::widgetAt(w.get(), test::middleOf(w->Label4)), static_cast<QWidget*>(w->Label4));
+        // A click on the selector's arrow opens its list and leaves the program running.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        test::clickAt(w.get(), arrow);
+        QTRY_VERIFY(w->ComboBox2->view()->isVisible());
+        QVERIFY(!w->TimerFechar->isActive());
+        QTest::keyClick(w->ComboBox2->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!w->ComboBox2->view()->isVisible());
+        QTest::qWait(1100);  // what an exit would have taken
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->size(), QSize(quantitySize(item).width, quantitySize(item).height));
+    }
+
+    // ---- a link the module reset before sending a byte --------------------------
+
+    // The query "is it connected?" fails for such a link, but its socket is open
+    // and its poll timer runs: it is closed and recorded like any other.
+    void resetLinkIsClosedAndRecorded_data() {
+        QTest::addColumn<bool>("byExit");
+        QTest::newRow("access password accepted") << false;
+        QTest::newRow("exit image") << true;
+    }
+    void resetLinkIsClosedAndRecorded() {
+        QFETCH(bool, byExit);
+        test::DataFolder folder;
+        test::Simulator sim({QStringLiteral("0:12345:abort")});
+        folder.addModule(test::moduleAt(1, sim.port(0), QStringLiteral("Doca")));
+        auto w = shownPanel(folder.path());
+        LinkController& link = w->link();
+        test::clickAt(w.get(), test::cellPoint(w->panel(), w.get(), 1, Cell::Connection));
+        QCOMPARE(w->panel().connectionText(1), QStringLiteral("Doca\rConectado"));
+        // The reset is in: the query fails from now on, the timer still ticks.
+        QVERIFY(QTest::qWaitFor([&] { return !link.isConnected(1); }, 5000));
+        QVERIFY(link.pollTimer(1).isActive());
+        QCOMPARE(countEvents(folder, QStringLiteral("Conexão")), 1);
+
+        if (byExit) {
+            click(w->Image1);
+            QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+            QVERIFY(recorder.entries.empty());
+        } else {
+            QVERIFY(enterConfiguration(*w));
+            QCOMPARE(recorder.texts(), QStringList{QStringLiteral("Todos os módulos foram desconectados! ")});
+            QCOMPARE(w->panel().connectionText(1), QStringLiteral("Doca\rDesconectado"));
+            QVERIFY(!link.pollTimer(1).isActive());
+            QVERIFY(!link.client(1).isOpen());
+        }
+        QCOMPARE(countEvents(folder, QStringLiteral("Desconexão")), 1);
     }
 
     // ---- the exit image ---------------------------------------------------------

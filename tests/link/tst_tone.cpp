@@ -3,10 +3,14 @@
 
 #include "link/tone.h"
 
+#include <QDir>
 #include <QElapsedTimer>
-#include <QTest>
-
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTest>
+#include <QThread>
 
 #include <unistd.h>
 #include <algorithm>
@@ -70,6 +74,56 @@ private slots:
         ::close(savedStderr);
         for (const qint64 ms : took) QVERIFY2(ms >= kToneMs - 5 && ms < kToneMs + 400, qPrintable(QString::number(ms)));
         QCOMPARE(QString::fromLocal8Bit(errors.readAll()), QString());
+    }
+
+    // A sound device that fails and comes back (a headset plugged in again):
+    // here ALSA's default device writes into a folder that is not there at
+    // first. The alarm is heard again once the device works, and in between
+    // the device is left alone for a second after each failure, every beep
+    // keeping its 100 ms.
+    void failedDeviceIsTriedAgain() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString sound = dir.filePath(QStringLiteral("som"));
+        const QString played = sound + QStringLiteral("/alarme.raw");
+        QFile conf(dir.filePath(QStringLiteral("asound.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("pcm.!default { type file slave.pcm \"mudo\" file \"%1\" format \"raw\" }\n"
+                                  "pcm.mudo { type null }\n")
+                       .arg(played)
+                       .toUtf8());
+        conf.close();
+        const QByteArray saved = qgetenv("ALSA_CONFIG_PATH");
+        qputenv("ALSA_CONFIG_PATH", QFile::encodeName(conf.fileName()));
+        const auto restore = qScopeGuard([&saved] {
+            if (saved.isNull())
+                qunsetenv("ALSA_CONFIG_PATH");
+            else
+                qputenv("ALSA_CONFIG_PATH", saved);
+        });
+
+        const std::unique_ptr<ToneOutput> tone = makeSystemTone();
+        const auto beep = [&tone] {
+            QElapsedTimer t;
+            t.start();
+            tone->TocarSom();
+            return t.elapsed();
+        };
+        const qint64 failing = beep();  // the write fails: no folder
+        QVERIFY(!QFileInfo::exists(played));
+        QVERIFY(QDir().mkpath(sound));
+        const qint64 soon = beep();  // within the second: not tried
+        QVERIFY(!QFileInfo::exists(played));
+        for (const qint64 ms : {failing, soon})
+            QVERIFY2(ms >= kToneMs - 5 && ms < kToneMs + 400, qPrintable(QString::number(ms)));
+
+        QThread::msleep(1100);
+        const qint64 heard = beep();
+        QVERIFY2(heard >= kToneMs - 5 && heard < kToneMs + 400, qPrintable(QString::number(heard)));
+        const qint64 samples = qint64(toneSamples(48000, kToneHz, kToneMs).size());
+        QCOMPARE(QFileInfo(played).size(), samples * qint64(sizeof(std::int16_t)));
+        beep();  // and on every beep after it
+        QCOMPARE(QFileInfo(played).size(), 2 * samples * qint64(sizeof(std::int16_t)));
     }
 };
 

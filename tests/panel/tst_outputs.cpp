@@ -46,6 +46,8 @@ private slots:
     void montaComandoIgnoresUnknownPosition_data();
     void montaComandoIgnoresUnknownPosition();
     void operatorClicksOutputCells();
+    void pressInAGapIsNoClick_data();
+    void pressInAGapIsNoClick();
 };
 
 void TestOutputs::switchClicksSendAllFourRelays() {
@@ -324,6 +326,68 @@ void TestOutputs::operatorClicksOutputCells() {
     spin(300);
     QCOMPARE(outputCommands(sim, 0).size(), 2);
     QCOMPARE(rig.events(kSaida).size(), 2);
+    QVERIFY(rig.messages.entries.empty());
+}
+
+// A press in the gap between two columns presses no cell, so releasing it on
+// the cell the operator clicked before neither disconnects nor operates.
+void TestOutputs::pressInAGapIsNoClick_data() {
+    QTest::addColumn<int>("cell");  // clicked first, then the release lands on it
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("gapCell");  // the cell whose gap is pressed
+    QTest::addColumn<int>("gapN");
+    const int conn = int(Cell::Connection), out = int(Cell::Output);
+    QTest::newRow("connection cell, its own gap") << conn << 0 << conn << 0;
+    QTest::newRow("connection cell, the gap of an output") << conn << 0 << out << 3;
+    QTest::newRow("switch output, its own gap") << out << 1 << out << 1;
+    QTest::newRow("pulse output, its own gap") << out << 2 << out << 2;
+    QTest::newRow("switch output, the gap of the connection cell") << out << 1 << conn << 0;
+}
+
+void TestOutputs::pressInAGapIsNoClick() {
+    QFETCH(int, cell);
+    QFETCH(int, n);
+    QFETCH(int, gapCell);
+    QFETCH(int, gapN);
+    Simulator sim({QStringLiteral("0")});
+    ModuleRecord m = moduleAt(1, sim.port(0));
+    m.btp = {false, true, false, false};
+    m.btt = {1, 10, 1, 1};
+    Rig rig({m});
+    QWidget* win = rig.w.get();
+    QVERIFY(showOnScreen(win));
+    const bool output = Cell(cell) == Cell::Output;
+    const QPoint on = cellPoint(rig.panel(), win, 1, Cell(cell), n);
+
+    clickAt(win, cellPoint(rig.panel(), win, 1, Cell::Connection, 0));
+    QVERIFY(rig.link().isConnected(1));
+    if (output) {
+        clickAt(win, on);
+        QTRY_COMPARE(outputCommands(sim, 0).size(), 1);
+    }
+
+    const QPoint gap = cellPoint(rig.panel(), win, 1, Cell(gapCell), gapN, kCellWidth + 5);
+    QWidget* pressed = widgetAt(win, gap);
+    QTest::mousePress(pressed, Qt::LeftButton, {}, pressed->mapFrom(win, gap));
+    QTest::mouseMove(pressed, pressed->mapFrom(win, on));
+    QTest::mouseRelease(pressed, Qt::LeftButton, {}, pressed->mapFrom(win, on));
+    spin(300);  // nothing to wait for: what matters is that nothing comes
+    QVERIFY(rig.link().isConnected(1));
+    QCOMPARE(rig.cell(1), QStringLiteral("Casa\rConectado"));
+    QCOMPARE(rig.events(tipoDesconexao()).size(), 0);
+    QCOMPARE(outputCommands(sim, 0).size(), output ? 1 : 0);
+    QCOMPARE(rig.events(kSaida).size(), output ? 1 : 0);
+
+    // Pressed and released on the cell, it is a click again.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    clickAt(win, on);
+    if (output) {
+        QTRY_COMPARE(outputCommands(sim, 0).size(), 2);
+        QCOMPARE(rig.events(kSaida).size(), 2);
+    } else {
+        QVERIFY(!rig.link().isConnected(1));
+        QCOMPARE(rig.events(tipoDesconexao()).size(), 1);
+    }
     QVERIFY(rig.messages.entries.empty());
 }
 

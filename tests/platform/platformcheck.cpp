@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace r2t6;
@@ -92,10 +93,75 @@ void toneTakesItsTime() {
     }
 }
 
+// The seam's own device: it works or fails as told, and counts what it is asked.
+struct DeviceLog {
+    bool works = false;
+    int opens = 0;   // open() calls on a closed device
+    int played = 0;  // beeps played
+};
+
+class FlakyDevice : public ToneDevice {
+public:
+    explicit FlakyDevice(DeviceLog& log) : log_(log) {}
+    int sampleRate() const override { return 8000; }
+    bool open() override {
+        if (open_) return true;
+        ++log_.opens;
+        open_ = log_.works;
+        return open_;
+    }
+    bool play(const std::vector<std::int16_t>&) override {
+        open_ = log_.works;
+        if (open_) ++log_.played;
+        return open_;
+    }
+
+private:
+    DeviceLog& log_;
+    bool open_ = false;
+};
+
+// A device that fails is left alone for a second, then tried again on the next
+// beep; every beep keeps its 100 ms whatever the device does.
+void failedDeviceTriedAgain() {
+    DeviceLog log;
+    DeviceTone tone(std::make_unique<FlakyDevice>(log));
+    const auto beep = [&tone] {
+        const Clock::time_point t = Clock::now();
+        tone.TocarSom();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+        if (ms < kToneMs || ms > 1000) throw Failed{"beep took " + std::to_string(ms) + " ms"};
+    };
+    beep();  // cannot open
+    CHECK(log.opens == 1 && log.played == 0);
+    log.works = true;  // plugged back in
+    for (int i = 0; i < 3; ++i) beep();
+    CHECK(log.opens == 1 && log.played == 0);
+    std::this_thread::sleep_for(DeviceTone::kRetryAfter);
+    beep();
+    CHECK(log.opens == 2 && log.played == 1);
+    beep();
+    CHECK(log.opens == 2 && log.played == 2);
+
+    log.works = false;  // fails while playing
+    beep();
+    CHECK(log.played == 2);
+    log.works = true;
+    beep();
+    CHECK(log.opens == 2 && log.played == 2);
+    std::this_thread::sleep_for(DeviceTone::kRetryAfter);
+    beep();
+    CHECK(log.opens == 3 && log.played == 3);
+}
+
 const std::vector<Case> kCases = {
-    {"missing file", missingFile},     {"same file, same stamp", sameFileSameStamp},
-    {"rewritten file", rewrittenFile}, {"replaced file", replacedFile},
-    {"removed file", removedFile},     {"tone", toneTakesItsTime},
+    {"missing file", missingFile},
+    {"same file, same stamp", sameFileSameStamp},
+    {"rewritten file", rewrittenFile},
+    {"replaced file", replacedFile},
+    {"removed file", removedFile},
+    {"tone", toneTakesItsTime},
+    {"failed tone device tried again", failedDeviceTriedAgain},
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "support/testsupport.h"
 
 #include <sys/resource.h>
+#include <sqlite3.h>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -38,6 +40,31 @@ private:
 };
 
 QStringList entries(const QString& dir) { return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
+// The provisioning tool, built beside the simulator.
+QString initTool() {
+    return QFileInfo(qEnvironmentVariable("R2T6_SIM")).absolutePath() + QStringLiteral("/painel-r2t6-init");
+}
+
+// The settings password and the row count of Bd_Valores in a database file
+// read on its own; an empty password and -1 when it cannot be read.
+std::pair<QString, int> settingsOf(const QString& file) {
+    sqlite3* db = nullptr;
+    std::pair<QString, int> out{QString(), -1};
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        const char* sql =
+            "SELECT (SELECT Senha_software FROM Bd_Valores ORDER BY rowid LIMIT 1), "
+            "(SELECT count(*) FROM Bd_Valores)";
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            out = {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                   sqlite3_column_int(s, 1)};
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
 }  // namespace
 
 class TstTable : public QObject {
@@ -114,6 +141,45 @@ private slots:
             QVERIFY2(e.text().contains(QStringLiteral("QLM_RediruZedozeda_T6")), qPrintable(e.text()));
         }
         QCOMPARE(entries(base.path()), QStringList{QStringLiteral("drive")});
+    // After every run of the provisioning tool, Bd copied alone (the backup the
+    // operator is told to make) holds all the tool wrote.
+    void toolLeavesBdCompleteByItself_data() {
+        QTest::addColumn<QList<QStringList>>("runs");  // the tool's arguments, run in turn
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("rows");
+        const QStringList module{QStringLiteral("--add-module"), QStringLiteral("Doca:3:127.0.0.1:5000:12345")};
+        QTest::newRow("new folder") << QList<QStringList>{{}} << QStringLiteral("1234") << 1;
+        QTest::newRow("new folder with a password")
+            << QList<QStringList>{{QStringLiteral("--password"), QStringLiteral("abc")}} << QStringLiteral("abc") << 1;
+        QTest::newRow("password changed")
+            << QList<QStringList>{{}, {QStringLiteral("--set-password"), QStringLiteral("nova")}}
+            << QStringLiteral("nova") << 1;
+        QTest::newRow("module added") << QList<QStringList>{{}, module} << QStringLiteral("1234") << 2;
+        QTest::newRow("module added to a new folder") << QList<QStringList>{module} << QStringLiteral("1234") << 2;
+        QTest::newRow("replaced") << QList<QStringList>{{},
+                                                        module,
+                                                        {QStringLiteral("--force"), QStringLiteral("--password"),
+                                                         QStringLiteral("x")}}
+                                  << QStringLiteral("x") << 1;
+    }
+    void toolLeavesBdCompleteByItself() {
+        QFETCH(QList<QStringList>, runs);
+        QFETCH(QString, password);
+        QFETCH(int, rows);
+        QVERIFY2(QFileInfo(initTool()).isExecutable(), qPrintable(initTool()));
+        QTemporaryDir dir, copy;
+        const QString folder = dir.filePath(QStringLiteral("dados"));
+        const QString alone = copy.filePath(QStringLiteral("Bd"));
+        for (const QStringList& args : runs) {
+            QProcess tool;
+            tool.start(initTool(), QStringList{QStringLiteral("--dir"), folder} + args);
+            QVERIFY(tool.waitForFinished(30000));
+            QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+            // Copied while nothing has the file open, without what may lie beside it.
+            QFile::remove(alone);
+            QVERIFY(QFile::copy(databasePath(folder + QLatin1Char('/')), alone));
+        }
+        QCOMPARE(settingsOf(alone), std::make_pair(password, rows));
     }
 
     void missingFileIsAnErrorAndIsNotCreated() {

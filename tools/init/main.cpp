@@ -39,6 +39,7 @@ static void addModuleRecord(const QString& db, const QString& local, const QStri
     t.setText(QStringLiteral("Senha_software"), QString());
     t.setInt(QStringLiteral("Qtde_modulos"), t.recordCount());
     t.post();
+    conn.checkpoint();  // Bd alone holds the new record
 }
 
 static void print(FILE* f, const QString& text) { std::fprintf(f, "%s\n", text.toLocal8Bit().constData()); }

@@ -5,8 +5,8 @@
 //                   --module PORT[:SERIAL[:MODE]] [--module ...]
 //
 // PORT 0 picks a free port; SERIAL defaults to 12345 and MODE to normal
-// (normal, silent, garbage, reset, dribble, wrongserial, close, storm, full;
-// full only at start).
+// (normal, silent, garbage, reset, abort, dribble, wrongserial, close, storm,
+// full; full only at start).
 // Modules are numbered from 0 in command-line order. Prints
 // "listening <index> <port>" per module, then "ready", and
 // "rx <index> <hex>" for every frame the panel sends. Reads commands on stdin,
@@ -48,7 +48,8 @@ void help() {
         "  --host ADDR                    listen on ADDR (default 127.0.0.1)\n"
         "  --module PORT[:SERIAL[:MODE]]  one module; PORT 0 picks a free port, SERIAL\n"
         "                                 defaults to 12345, MODE to normal (normal, silent,\n"
-        "                                 garbage, reset, dribble, wrongserial, close, storm)\n"
+        "                                 garbage, reset, abort, dribble, wrongserial, close,\n"
+        "                                 storm)\n"
         "  --no-reply-to-commands         answer status requests only, not output commands\n"
         "  --keep-running                 keep running when standard input ends\n"
         "  --help                         show this help\n"

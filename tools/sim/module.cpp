@@ -28,7 +28,7 @@ bool parseMode(const QString& text, Mode& mode) {
         {QStringLiteral("garbage"), Mode::Garbage}, {QStringLiteral("reset"), Mode::Reset},
         {QStringLiteral("dribble"), Mode::Dribble}, {QStringLiteral("wrongserial"), Mode::WrongSerial},
         {QStringLiteral("close"), Mode::Close},     {QStringLiteral("storm"), Mode::Storm},
-        {QStringLiteral("full"), Mode::Full},
+        {QStringLiteral("full"), Mode::Full},       {QStringLiteral("abort"), Mode::Abort},
     };
     for (const auto& [name, m] : names)
         if (name == text) {
@@ -133,8 +133,20 @@ void Module::accept() {
         connect(s, &QTcpSocket::readyRead, this, [this, c] { receive(c); });
         connect(s, &QTcpSocket::disconnected, this, [this, c] { drop(c); });
         clients_ << c;
-        reply(c);
+        if (mode_ == Mode::Abort)
+            resetConnection(c);
+        else
+            reply(c);
     }
+}
+
+void Module::resetConnection(Client* c) {
+    const linger hard{1, 0};  // close with a reset instead of a graceful end
+    ::setsockopt(int(c->socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    QTcpSocket* s = c->socket;
+    QObject::disconnect(s, nullptr, this, nullptr);
+    s->abort();
+    drop(c);
 }
 
 void Module::drop(Client* c) {
@@ -197,12 +209,7 @@ void Module::reply(Client* c) {
         case Mode::Reset: {
             c->socket->write(bytes.left(kResetAfterBytes));
             c->socket->flush();
-            const linger hard{1, 0};  // close with a reset instead of a graceful end
-            ::setsockopt(int(c->socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-            QTcpSocket* s = c->socket;
-            QObject::disconnect(s, nullptr, this, nullptr);
-            s->abort();
-            drop(c);
+            resetConnection(c);
             break;
         }
         case Mode::Dribble:

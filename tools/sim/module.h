@@ -20,7 +20,8 @@ namespace r2t6::sim {
 
 // Full: the module accepts nothing and its listen queue is kept full, so a
 // connect gets no answer at all (only at start; a running module cannot become full).
-enum class Mode { Normal, Silent, Garbage, Reset, Dribble, WrongSerial, Close, Storm, Full };
+// Abort: each connection is reset as soon as it is accepted, before any byte.
+enum class Mode { Normal, Silent, Garbage, Reset, Dribble, WrongSerial, Close, Storm, Full, Abort };
 bool parseMode(const QString& text, Mode& mode);
 
 // Writes one line to stdout and flushes it (the test driver reads line by line).
@@ -56,6 +57,7 @@ private:
     };
 
     void accept();
+    void resetConnection(Client* c);  // a reset instead of a graceful end
     void receive(Client* c);
     void handle(Client* c, const QByteArray& frame);
     void reply(Client* c);
