@@ -404,7 +404,7 @@ void TstControlPanel::replacedLampFileShows_data() {
     QTest::addColumn<Lamp>("lamp");
     QTest::addColumn<QString>("how");
     for (const QString& how : {QStringLiteral("rewritten in place"), QStringLiteral("renamed over"),
-                              QStringLiteral("removed, then written again")}) {
+                               QStringLiteral("removed, then written again")}) {
         QTest::addRow("input lit, %s", qPrintable(how)) << Lamp::InputOn << how;
         QTest::addRow("output unlit, %s", qPrintable(how)) << Lamp::OutputOff << how;
     }
