@@ -98,10 +98,10 @@ public:
     }
 
     void print() const {
-        std::printf("\n%-26s %-44s %10s %10s %7s %-14s %s\n", "figure", "metric", "panel", "reference", "ratio",
+        std::printf("\n%-26s %-58s %10s %10s %7s %-14s %s\n", "figure", "metric", "panel", "reference", "ratio",
                     "target", "met");
         for (const Row& r : rows_)
-            std::printf("%-26s %-44s %10s %10s %7s %-14s %s\n", qPrintable(r.figure), qPrintable(r.metric),
+            std::printf("%-26s %-58s %10s %10s %7s %-14s %s\n", qPrintable(r.figure), qPrintable(r.metric),
                         qPrintable(num(r.value)), qPrintable(num(r.reference)), qPrintable(num(ratio(r), 2)),
                         qPrintable(r.target), r.met < 0 ? "" : (r.met ? "yes" : "NO"));
         if (faults_) std::printf("\n%d run(s) reported a fault; see the messages above.\n", faults_);
@@ -263,13 +263,38 @@ void displayFigure(Driver& d, bool listPaints) {
     if (listPaints) args << QStringLiteral("--paints");
     const Results floor = d.poll(true, QStringLiteral("normal"), {}, seconds);
     const double bare = floor.value(QStringLiteral("cpu_per_wall"), NAN);
+    const double bareWakeups = floor.value(QStringLiteral("wakeups_per_s"), NAN);
+    // System calls by kind, each beside the bare poller's; kinds below one call
+    // a second on both sides are left out.
+    auto syscallRows = [&](const QString& fig, const Results& r, const QString& prefix, const QString& what) {
+        QStringList kinds{QStringLiteral("all")};
+        for (const Results* x : {&r, &floor})
+            for (auto it = x->cbegin(); it != x->cend(); ++it) {
+                const QString p = (x == &floor ? QStringLiteral("sys") : prefix) + u'_';
+                if (!it.key().startsWith(p)) continue;
+                const QString kind = it.key().mid(p.size());
+                if (it.value() >= 1 && !kinds.contains(kind)) kinds << kind;
+            }
+        for (const QString& kind : kinds) {
+            const double panel = r.value(prefix + u'_' + kind, 0), ref = floor.value(QStringLiteral("sys_") + kind, 0);
+            if (kind == u"all" && !r.contains(prefix + QStringLiteral("_all"))) continue;
+            d.add(fig, QStringLiteral("system calls/s, %1: %2 (ref: bare)").arg(what, kind), panel, ref);
+        }
+    };
+    // Targets as ratios to the floor measured in the same run: absolute
+    // figures do not carry from one machine to another.
     auto rows = [&](const QString& fig, const Results& r, bool targets) {
         auto v = [&](const char* k) { return r.value(QString::fromLatin1(k), NAN); };
         const double steady = v("cpu_steady"), toggling = v("cpu_toggling"), rss = v("rss_mb");
         d.add(fig, QStringLiteral("CPU s/s, steady polling (ref: bare poller)"), steady, bare,
-              targets ? QStringLiteral("<= 0.003") : QString(), targets ? int(steady <= 0.003) : -1);
+              QStringLiteral("ratio <= 1.5"), int(steady <= 1.5 * bare));
         d.add(fig, QStringLiteral("CPU s/s, 15 input changes/s (ref: bare)"), toggling, bare,
-              targets ? QStringLiteral("<= 0.006") : QString(), targets ? int(toggling <= 0.006) : -1);
+              QStringLiteral("ratio <= 2.5"), int(toggling <= 2.5 * bare));
+        d.add(fig, QStringLiteral("wake-ups/s, steady polling (ref: bare)"), v("wakeups_steady_per_s"), bareWakeups);
+        d.add(fig, QStringLiteral("wake-ups/s, 15 input changes/s (ref: bare)"), v("wakeups_toggling_per_s"),
+              bareWakeups);
+        syscallRows(fig, r, QStringLiteral("sys_steady"), QStringLiteral("steady"));
+        syscallRows(fig, r, QStringLiteral("sys_toggling"), QStringLiteral("15 changes/s"));
         d.add(fig, QStringLiteral("resident memory, MB"), rss, NAN, targets ? QStringLiteral("< 45") : QString(),
               targets ? int(rss < 45) : -1);
         d.add(fig, QStringLiteral("paint events/s, steady"), v("paints_steady_per_s"), NAN);

@@ -39,7 +39,29 @@ private:
     std::vector<double> v_;
 };
 
-double cpuSeconds();                        // user + system time of this process
+double cpuSeconds();  // user + system time of this process
+// Voluntary context switches of the calling thread so far: the times it went
+// to sleep and was woken again (from /proc/thread-self/status).
+double wakeups();
+
+// System calls of this whole process by kind, counted by strace attached for
+// a window (strace slows every call: keep the window apart from CPU figures).
+// Without strace, or when it cannot attach, the window counts nothing.
+class SyscallCensus {
+public:
+    ~SyscallCensus();
+    // Starts strace on this process; returns once it is attached, the event
+    // loop running meanwhile.
+    bool start();
+    // Detaches; calls per second by kind, and "all".
+    QMap<QString, double> stop();
+
+private:
+    struct Run;
+    Run* run_ = nullptr;
+};
+// Reports a census as "<prefix>_<kind> calls/s" lines.
+void reportCensus(const QString& prefix, const QMap<QString, double>& perSecond);
 double rssMb(const char* field = "VmRSS");  // VmRSS (or RssAnon, RssFile) of this process, MB
 
 // A benchmark run reports "key value" lines on stdout; the driver reads them back.

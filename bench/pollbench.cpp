@@ -30,6 +30,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 
 namespace r2t6::bench {
@@ -163,6 +164,7 @@ QString gridRow(QTableWidget* grid, int row) {
 struct Window {
     double wallS = 0;
     double cpuS = 0;
+    double wakeups = 0;   // voluntary context switches of the user-interface thread
     double rssAt60 = 0;   // MB, 0 when the run was shorter
     double anonAt60 = 0;  // of which anonymous (heap), MB
 };
@@ -178,6 +180,7 @@ Window measure(TickProbe& ticks, int seconds, const std::function<void(bool)>& s
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = cpuSeconds();
+    const double woken0 = wakeups();
     Window w;
     runFor(seconds * 1000, [&](int s) {
         if (s != 60) return;
@@ -185,6 +188,7 @@ Window measure(TickProbe& ticks, int seconds, const std::function<void(bool)>& s
         w.anonAt60 = rssMb("RssAnon");
     });
     w.cpuS = cpuSeconds() - cpu0;
+    w.wakeups = wakeups() - woken0;
     w.wallS = double(wall.nsecsElapsed()) / 1e9;
     ticks.measuring = false;
     if (setMeasuring) setMeasuring(false);
@@ -194,6 +198,7 @@ Window measure(TickProbe& ticks, int seconds, const std::function<void(bool)>& s
 void reportWindow(const Window& w, const TickProbe& ticks) {
     report(QStringLiteral("wall_s"), w.wallS);
     report(QStringLiteral("cpu_per_wall"), w.cpuS / w.wallS);
+    report(QStringLiteral("wakeups_per_s"), w.wakeups / w.wallS);
     report(QStringLiteral("rss_mb"), rssMb());
     report(QStringLiteral("rss_anon_mb"), rssMb("RssAnon"));
     if (w.rssAt60 > 0) {
@@ -204,6 +209,22 @@ void reportWindow(const Window& w, const TickProbe& ticks) {
     reportSamples(QStringLiteral("period_ms"), ticks.period);
     reportSamples(QStringLiteral("tick_work_ms"), ticks.work);
 }
+
+// System calls by kind over a window of its own after the measured one
+// (tracing slows every call), while `during` keeps running each second.
+void traceWindow(const QString& prefix, int seconds, const std::function<void(int)>& during = {}) {
+    if (seconds <= 0) return;
+    SyscallCensus census;
+    if (!census.start()) {
+        std::fprintf(stderr, "no system call census (%s): strace missing or not allowed to attach\n",
+                     qPrintable(prefix));
+        return;
+    }
+    runFor(seconds * 1000, during);
+    reportCensus(prefix, census.stop());
+}
+
+int traceSeconds(const PollOptions& o) { return std::min(o.seconds, 10); }
 
 // The floor: fifteen connection clients and fifteen 300 ms timers that read
 // each status reply and answer it with a status request; no widgets, no database.
@@ -246,6 +267,7 @@ int floorRun(const PollOptions& o) {
         x.client.connectToModule();
     }
     const Window w = measure(ticks, o.seconds);
+    traceWindow(QStringLiteral("sys"), traceSeconds(o));
     for (int p = 1; p <= kPositions; ++p) pos[p].timer.stop();
     reportWindow(w, ticks);
     report(QStringLiteral("failures"), failures);
@@ -450,10 +472,12 @@ int displayRun(const PollOptions& o, bool listPaints) {
     // Steady: the replies change nothing.
     const Window steady = measure(ticks, o.seconds, [&](bool on) { census.counting = on; });
     report(QStringLiteral("cpu_steady"), steady.cpuS / steady.wallS);
+    report(QStringLiteral("wakeups_steady_per_s"), steady.wakeups / steady.wallS);
     report(QStringLiteral("paints_steady_per_s"), census.total.events / steady.wallS);
     report(QStringLiteral("paint_px_steady_per_s"), double(census.total.pixels) / steady.wallS);
     if (listPaints) census.print("steady", steady.wallS);
     census.clear();
+    traceWindow(QStringLiteral("sys_steady"), traceSeconds(o));
 
     // Toggling: input 1 of every module changes once a second.
     const int before = w.state().Num_evento;
@@ -467,19 +491,25 @@ int displayRun(const PollOptions& o, bool listPaints) {
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = cpuSeconds();
+    const double woken0 = wakeups();
     toggle(0);
     runFor(o.seconds * 1000 - 500, [&](int s) {
         if (s < o.seconds) toggle(s);
     });
     runFor(500);  // the last change reaches every panel column
     const double cpuS = cpuSeconds() - cpu0;
+    const double woken = wakeups() - woken0;
     const double wallS = double(wall.nsecsElapsed()) / 1e9;
     census.counting = false;
     report(QStringLiteral("cpu_toggling"), cpuS / wallS);
+    report(QStringLiteral("wakeups_toggling_per_s"), woken / wallS);
     report(QStringLiteral("paints_toggling_per_s"), census.total.events / wallS);
     report(QStringLiteral("paint_px_toggling_per_s"), double(census.total.pixels) / wallS);
     if (listPaints) census.print("toggling", wallS);
     report(QStringLiteral("rss_mb"), rssMb());
+    toggle(0);
+    traceWindow(QStringLiteral("sys_toggling"), traceSeconds(o), toggle);
+    runFor(500);
     for (int p = 1; p <= kPositions; ++p) w.link().pollTimer(p).stop();
 
     // Every change recorded: the ring moved on by one event per change, and

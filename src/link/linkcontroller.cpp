@@ -8,6 +8,7 @@
 #include "link/tone.h"
 #include "storage/table.h"
 
+#include <QDeadlineTimer>
 #include <exception>
 
 namespace r2t6 {
@@ -19,6 +20,13 @@ const QString kSemCadastro = QStringLiteral("Não existe módulo cadastrado nest
 const QString kFalhaComunicacao = QStringLiteral("O módulo desconectou por falha de comunicação !");
 
 QString col(const char* pattern, int n) { return QString::fromLatin1(pattern).arg(n); }
+
+// Milliseconds (1..300) to the next whole multiple of the poll interval on the
+// system's monotonic clock: the steps every position's ticks keep to.
+int untilNextStep() {
+    const qint64 now = QDeadlineTimer::current(Qt::PreciseTimer).deadline();
+    return kPollIntervalMs - int(now % kPollIntervalMs);
+}
 
 // Input state texts [active][n], built once rather than on every tick.
 const QString kEntradaTexts[2][kItems + 1] = {
@@ -42,7 +50,10 @@ LinkController::LinkController(PainelState& state, Table& valores, PanelView& pa
         auto* t = new QTimer(this);
         t->setObjectName(pollTimerName(p));
         t->setInterval(kPollIntervalMs);
-        t->setTimerType(Qt::PreciseTimer);
+        // Coarse: Qt holds a coarse timer to whole 100 ms of the monotonic
+        // clock, so timers that keep to the same steps run out together and
+        // the fifteen ticks of a step share one wake-up of the process.
+        t->setTimerType(Qt::CoarseTimer);
         connect(t, &QTimer::timeout, this, [this, p] { guarded([this, p] { pollTick(p); }); });
         timers_[p] = t;
     }
@@ -149,7 +160,10 @@ void LinkController::SelecionaLocal() {
 }
 
 void LinkController::connected(int p) {
-    timers_[p]->start();
+    // The first tick comes at the next step, within one interval, to the
+    // millisecond; that tick puts the timer on the interval (pollTick).
+    timers_[p]->setTimerType(Qt::PreciseTimer);
+    timers_[p]->start(untilNextStep());
     st_.Tempo_desconectar[p] = 0;
     setState(p, estado::Conectado);
     st_.Qual_Local = p;
@@ -228,6 +242,11 @@ void LinkController::showReply(int p, const StatusReply& reply) {
 void LinkController::pollTick(int p) {
     if (!isPosition(p)) return;
     ModuleClient& c = client(p);
+    // The first tick of a connection: every interval from this step on.
+    if (timers_[p]->timerType() != Qt::CoarseTimer) {
+        timers_[p]->setTimerType(Qt::CoarseTimer);
+        timers_[p]->setInterval(kPollIntervalMs);
+    }
 
     if (++st_.Tempo_desconectar[p] == kLossLimitTicks) {
         dropForSilence(p);

@@ -84,10 +84,7 @@ void ModuleClient::note(const net::Taken& t) {
     }
 }
 
-int ModuleClient::takeIn(int waitMs) {
-    // Bytes that came before a reset are still there to be read after it.
-    if (!socket_.isOpen() || peerClosed_) return 0;
-    if (waitMs > 0 && !socket_.waitReadable(waitMs)) return 0;
+int ModuleClient::takeNow() {
     int taken = 0;
     char chunk[512];
     for (;;) {
@@ -97,6 +94,16 @@ int ModuleClient::takeIn(int waitMs) {
         note(t);
         if (t.count < sizeof chunk || peerClosed_) break;
     }
+    return taken;
+}
+
+int ModuleClient::takeIn(int waitMs) {
+    // Bytes that came before a reset are still there to be read after it.
+    if (!socket_.isOpen() || peerClosed_) return 0;
+    // A module answers long before the next tick: its reply is normally
+    // there already, and one read takes it without a wait before it.
+    int taken = takeNow();
+    if (taken == 0 && !peerClosed_ && waitMs > 0 && socket_.waitReadable(waitMs)) taken = takeNow();
     return taken;
 }
 
@@ -131,7 +138,9 @@ void ModuleClient::write(const QByteArray& bytes) {
     if (!socket_.isOpen()) throw LinkError(QStringLiteral("Não conectado"));
     if (!sockError_.ok()) throw LinkError(errorText(sockError_, host_));
     // A full send buffer is waited out for at most the read time-out, so the
-    // frame can still leave in one send.
+    // frame can still leave in one send. The wait comes first, though a send
+    // alone would save a call: the system would squeeze a small frame into a
+    // buffer that a module which stopped reading has filled.
     if (!socket_.waitWritable(readTimeoutMs_)) throw LinkError(QStringLiteral("Tempo de escrita esgotado"));
     std::size_t sent = 0;
     const net::Status s = socket_.sendNow(bytes.constData(), std::size_t(bytes.size()), sent);

@@ -82,10 +82,12 @@ public:
     void write(const QByteArray& bytes);
 
 private:
-    // Waits up to waitMs for readable data, then takes in everything the OS
-    // has without blocking; returns the count. End of stream sets peerClosed_,
+    // Takes in everything the OS has; when it had nothing, waits up to waitMs
+    // for readable data and takes that in; returns the count. End of stream sets peerClosed_,
     // a socket error sets sockError_.
     int takeIn(int waitMs);
+    // Takes in everything the OS has, without waiting; returns the count.
+    int takeNow();
     // Keeps what a read or discard learnt about the connection's end.
     void note(const net::Taken& t);
     QString host_;

@@ -66,7 +66,9 @@ public:
     bool waitWritable(int ms);
     // Bytes the system holds for reading.
     std::size_t bytesWaiting();
-    // Takes up to `size` bytes the system holds, without waiting.
+    // Takes up to `size` bytes the system holds, without waiting. Fewer than
+    // `size` means the system held no more; an end or a failure that follows
+    // those bytes shows at the next read.
     Taken readNow(char* into, std::size_t size);
     // Reads and drops everything the system holds, without waiting.
     Taken discardWaiting();

@@ -202,9 +202,12 @@ Taken TcpSocket::readNow(char* into, std::size_t size) {
         return t;
     }
     while (t.count < size) {
-        const ssize_t n = ::recv(int(handle_), into + t.count, size - t.count, MSG_DONTWAIT);
+        const std::size_t want = size - t.count;
+        const ssize_t n = ::recv(int(handle_), into + t.count, want, MSG_DONTWAIT);
         if (n > 0) {
             t.count += std::size_t(n);
+            // Less than asked is all the system held: asking again would only come back empty.
+            if (std::size_t(n) < want) break;
         } else if (n == 0) {
             t.ended = true;
             break;

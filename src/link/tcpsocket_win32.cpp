@@ -293,6 +293,8 @@ Taken TcpSocket::readNow(char* into, std::size_t size) {
         const int n = ::recv(SOCKET(handle_), into + t.count, want, 0);
         if (n > 0) {
             t.count += std::size_t(n);
+            // Less than asked is all the system held: asking again would only come back empty.
+            if (n < want) break;
         } else if (n == 0) {
             t.ended = true;
             break;

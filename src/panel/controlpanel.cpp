@@ -3,6 +3,9 @@
 #include "panel/filestamp.h"
 #include "storage/table.h"
 
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QImage>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -218,9 +221,11 @@ struct ControlPanel::Impl {
     struct LampFile {
         QPixmap pixmap;
         QString name;
-        std::filesystem::path path;  // built once: the file is looked at on every use
+        std::filesystem::path path;
         FileStamp seen;
         bool read = false;
+        bool lookAgain = true;   // the folder told of a change since the file was last looked at
+        bool readAgain = false;  // the file itself told of a change: its stamp may not show it
     };
     struct CellState {
         QListWidgetItem* item = nullptr;
@@ -233,26 +238,77 @@ struct ControlPanel::Impl {
     CellDelegate* delegate = nullptr;
     std::array<std::array<CellState, kSlotsPerPosition>, kPositions + 1> cells;
     std::array<LampFile, 4> lamps;
+    // Tells of files created, replaced, rewritten or removed in the data folder;
+    // null where no watch could be set, and then every use looks at the file.
+    QFileSystemWatcher* watcher = nullptr;
 
     CellState* cell(int p, Cell c, int n) { return validCell(p, c, n) ? &cells[p][slotOf(c, n)] : nullptr; }
     const CellState* cell(int p, Cell c, int n) const { return validCell(p, c, n) ? &cells[p][slotOf(c, n)] : nullptr; }
 
-    // The picture of a lamp file. The decoded picture is kept, but the file is
-    // looked at on every use, so a replaced file shows at its next change.
-    // One look at the file a use (the poll tick sets eight lamps 50 times a
-    // second): a file replaced, rewritten or removed since it was read changes
-    // its number, modification time or size.
+    // Watches the data folder and the lamp files in it. The folder tells of
+    // files created, renamed over or removed; a file's own watch tells of a
+    // rewrite in place, which the folder does not report.
+    void watchLamps(QObject* owner) {
+        for (int l = 0; l < int(lamps.size()); ++l) {
+            lamps[l].name = lampPath(folder, Lamp(l));
+            lamps[l].path = std::filesystem::path(lamps[l].name.toStdU16String());
+        }
+        watcher = new QFileSystemWatcher(owner);
+        if (!watcher->addPath(folder)) {
+            stopWatching();
+            return;
+        }
+        watchFiles();
+        QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, owner, [this] { folderChanged(); });
+        QObject::connect(watcher, &QFileSystemWatcher::fileChanged, owner, [this](const QString& path) {
+            // Rewritten within the same tick of the file system's clock, at the
+            // same size, a file keeps its stamp: read it again whatever it says.
+            for (LampFile& f : lamps)
+                if (f.name == path) f.readAgain = true;
+            folderChanged();
+        });
+    }
+    void stopWatching() {
+        watcher->deleteLater();  // may be the sender of the signal being handled
+        watcher = nullptr;
+    }
+    // A file replaced or removed loses its watch; one that is there again gets it back.
+    void watchFiles() {
+        const QStringList watched = watcher->files();
+        for (const LampFile& f : lamps)
+            if (!watched.contains(f.name) && QFileInfo::exists(f.name)) watcher->addPath(f.name);
+    }
+    void folderChanged() {
+        for (LampFile& f : lamps) f.lookAgain = true;
+        if (!watcher) return;
+        // The folder itself removed or replaced: back to looking at the files on every use.
+        if (!watcher->directories().contains(folder) && !watcher->addPath(folder)) {
+            stopWatching();
+            return;
+        }
+        watchFiles();
+    }
+
+    // The picture of a lamp file. The decoded picture is kept; the file is
+    // looked at again when the folder told of a change since the last look (or
+    // on every use when it cannot be watched), so a replaced file shows at the
+    // next lamp change. A file replaced, rewritten or removed since it was read
+    // changes its number, modification time or size.
     const QPixmap& lampPixmap(Lamp lamp) {
         LampFile& f = lamps[int(lamp)];
-        if (f.name.isEmpty()) {
-            f.name = lampPath(folder, lamp);
-            f.path = std::filesystem::path(f.name.toStdU16String());
-        }
-        const FileStamp now = fileStamp(f.path);
-        if (!f.read || now != f.seen) {
-            f.pixmap = QPixmap(f.name);  // a file that cannot be read gives no picture
-            f.seen = now;
-            f.read = true;
+        if (!f.read || f.lookAgain || !watcher) {
+            f.lookAgain = false;
+            const FileStamp now = fileStamp(f.path);
+            if (!f.read || f.readAgain || now != f.seen) {
+                // Decoded here, not through QPixmap(name): Qt's pixmap cache
+                // would hand back the old picture for a file of the same size
+                // replaced within the same second. A file that cannot be read
+                // gives no picture.
+                f.pixmap = QPixmap::fromImage(QImage(f.name));
+                f.seen = now;
+                f.read = true;
+                f.readAgain = false;
+            }
         }
         return f.pixmap;
     }
@@ -261,6 +317,7 @@ struct ControlPanel::Impl {
 ControlPanel::ControlPanel(const QString& dataFolder, QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()) {
     setObjectName(QStringLiteral("Controlar"));
     d->folder = dataFolder;
+    d->watchLamps(this);
     d->delegate = new CellDelegate(this);
     sup_ = new CellBox(this);
     inf_ = new CellBox(this);

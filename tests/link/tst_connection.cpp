@@ -94,7 +94,7 @@ void TestConnection::connectThenDisconnect() {
     QTimer& timer = rig.link().pollTimer(p);
     QCOMPARE(timer.objectName(), QStringLiteral("Timer%1").arg(p));
     QCOMPARE(timer.interval(), 300);
-    QCOMPARE(timer.timerType(), Qt::PreciseTimer);
+    QCOMPARE(timer.timerType(), Qt::CoarseTimer);
     QVERIFY(!timer.isActive());
 
     rig.link().connectClick(p);

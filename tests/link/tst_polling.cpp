@@ -4,7 +4,11 @@
 
 #include "link/linkharness.h"
 
+#include <QElapsedTimer>
 #include <QListWidget>
+#include <QTimerEvent>
+#include <algorithm>
+#include <cmath>
 
 using namespace r2t6;
 using namespace r2t6::test;
@@ -19,6 +23,30 @@ std::array<bool, 4> bits(const QString& s) {
 
 const QByteArray kRequest = QByteArrayLiteral("<MTCPQLM900000000012345>");
 
+// When each poll timer of the panel starts a tick: a timer's event passes
+// this filter just before the tick runs.
+class TickClock : public QObject {
+public:
+    explicit TickClock(LinkController& link) {
+        clock.start();
+        for (int p = 1; p <= kPositions; ++p) link.pollTimer(p).installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Timer) {
+            const int p = watched->objectName().mid(5).toInt();  // Timer1 .. Timer15
+            if (p >= 1 && p <= kPositions) starts[p] << double(clock.nsecsElapsed()) / 1e6;
+        }
+        return false;
+    }
+    QElapsedTimer clock;
+    std::array<QList<double>, kPositions + 1> starts;
+};
+
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
 }  // namespace
 
 class TestPolling : public QObject {
@@ -32,6 +60,7 @@ private slots:
     void resetInTheMiddleOfAReply();
     void twoModulesRecordOnlyTheirOwnChanges();
     void failedStatusRequestGoesToTheErrorBox();
+    void fifteenConnectedEachTickEveryInterval();
 };
 
 void TestPolling::replyDrivesLampsRelaysAndRecords() {
@@ -237,6 +266,56 @@ void TestPolling::failedStatusRequestGoesToTheErrorBox() {
     QCOMPARE(rig.cell(6), QStringLiteral("Casa\rConectado"));
     QCOMPARE(rig.events(tipoDesconexao()).size(), 0);
     rig.link().pollTimer(6).stop();
+}
+
+void TestPolling::fifteenConnectedEachTickEveryInterval() {
+    QStringList specs;
+    for (int p = 1; p <= kPositions; ++p) specs << QStringLiteral("0");
+    Simulator sim(specs);
+    QList<ModuleRecord> modules;
+    for (int p = 1; p <= kPositions; ++p) modules << moduleAt(p, sim.port(p - 1));
+    Rig rig(modules);
+    TickClock ticks(rig.link());
+
+    // Connected one after the other across a whole interval, the timers
+    // running meanwhile, as an operator connects them.
+    std::array<double, kPositions + 1> connectedAt{};
+    for (int p = 1; p <= kPositions; ++p) {
+        connectedAt[p] = double(ticks.clock.nsecsElapsed()) / 1e6;
+        rig.link().connectClick(p);
+        QVERIFY2(rig.link().isConnected(p), qPrintable(rig.cell(p)));
+        spin(20);
+    }
+    spin(3300);
+    for (int p = 1; p <= kPositions; ++p) rig.link().pollTimer(p).stop();
+
+    constexpr double kLate = 60;  // what a loaded machine may add to a tick's start
+    const double step = ticks.starts[1].value(0);
+    for (int p = 1; p <= kPositions; ++p) {
+        const QList<double>& t = ticks.starts[p];
+        const QString at = QStringLiteral("position %1").arg(p);
+        QVERIFY2(t.size() >= 10, qPrintable(at));
+        // The first tick within one interval of the connection.
+        QVERIFY2(t[0] > connectedAt[p] && t[0] <= connectedAt[p] + kPollIntervalMs + kLate,
+                 qPrintable(at + QStringLiteral(": first tick %1 ms after connecting").arg(t[0] - connectedAt[p])));
+        // Every interval from then on, each position on its own timer.
+        QList<double> periods;
+        for (int i = 1; i < t.size(); ++i) periods << t[i] - t[i - 1];
+        const double period = median(periods);
+        QVERIFY2(std::abs(period - kPollIntervalMs) <= 3, qPrintable(at + QStringLiteral(": %1 ms").arg(period)));
+        QVERIFY2(std::abs((t.last() - t[0]) / kPollIntervalMs - (t.size() - 1)) < 1, qPrintable(at));
+        // On the same steps as position 1, however far apart they were connected.
+        QList<double> offsets;
+        for (double x : t) offsets << std::fmod(x - step + 10 * kPollIntervalMs, double(kPollIntervalMs));
+        const double offset = median(offsets);
+        QVERIFY2(std::min(offset, kPollIntervalMs - offset) <= 20,
+                 qPrintable(at + QStringLiteral(": %1 ms off the steps").arg(offset)));
+        // Asked and answered all along: nothing counted toward a drop.
+        QVERIFY2(rig.link().isConnected(p), qPrintable(at));
+        QVERIFY2(rig.st().Tempo_desconectar[p] < 3, qPrintable(at));
+        QVERIFY2(sim.waitReceived(p - 1, int(t.size()) - 2), qPrintable(at));
+    }
+    QVERIFY(rig.messages.entries.empty());
 }
 
 QTEST_MAIN(TestPolling)

@@ -5,13 +5,17 @@
 #include "storage/table.h"
 #include "support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 
 using namespace r2t6;
+Q_DECLARE_METATYPE(r2t6::Lamp)
 
 namespace {
 const QString kValores = QStringLiteral("Bd_Valores");
@@ -84,6 +88,9 @@ private slots:
     void layout_data();
     void layout();
     void lampPictures();
+    void replacedLampFileShows_data();
+    void replacedLampFileShows();
+    void lampsOfAFolderNotThereAtStart();
 };
 
 void TstControlPanel::cellGeometry_data() {
@@ -361,20 +368,6 @@ void TstControlPanel::lampPictures() {
     for (int i = 0; i < 5; ++i) f.panel.showInput(1, 1, true);
     QCOMPARE(int(changes.size()), afterFirst);
 
-    // A lamp file replaced while the program runs shows at the next lamp change.
-    QImage red(24, 24, QImage::Format_ARGB32);
-    red.fill(QColor(220, 0, 0));
-    const QString path = lampPath(f.df.path(), Lamp::InputOn);
-    QVERIFY(red.save(path, "PNG"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
-    file.close();
-    f.panel.showInput(1, 1, true);
-    QCOMPARE(f.centre(1, Cell::Input, 1), QColor(220, 0, 0));
-    f.panel.showInput(2, 3, true);
-    QCOMPARE(f.centre(2, Cell::Input, 3), QColor(220, 0, 0));
-
     // Output lamps are their own files.
     f.panel.showOutput(1, 2, true);
     QCOMPARE(f.panel.lamp(1, Cell::Output, 2), Lamp::OutputOn);
@@ -383,6 +376,97 @@ void TstControlPanel::lampPictures() {
     const QImage plug = f.panel.picture(1, Cell::Connection).toImage();
     f.panel.setLamp(1, Cell::Connection, 0, Lamp::InputOn);
     QCOMPARE(f.panel.picture(1, Cell::Connection).toImage(), plug);
+}
+
+namespace {
+QImage plain(const QColor& c) {
+    QImage img(24, 24, QImage::Format_ARGB32);
+    img.fill(c);
+    return img;
+}
+
+// Puts a new picture in place of a lamp file, the way `how` names.
+bool putPicture(const QString& path, const QColor& c, const QString& how) {
+    if (how == u"renamed over") {
+        // Written beside it, then renamed over it: the file gets a new number.
+        const QString beside = path + QStringLiteral(".new");
+        if (!plain(c).save(beside, "PNG")) return false;
+        std::error_code err;
+        std::filesystem::rename(beside.toStdString(), path.toStdString(), err);
+        return !err;
+    }
+    if (how == u"removed, then written again" && !QFile::remove(path)) return false;
+    return plain(c).save(path, "PNG");
+}
+}  // namespace
+
+void TstControlPanel::replacedLampFileShows_data() {
+    QTest::addColumn<Lamp>("lamp");
+    QTest::addColumn<QString>("how");
+    for (const QString& how : {QStringLiteral("rewritten in place"), QStringLiteral("renamed over"),
+                               QStringLiteral("removed, then written again")}) {
+        QTest::addRow("input lit, %s", qPrintable(how)) << Lamp::InputOn << how;
+        QTest::addRow("output unlit, %s", qPrintable(how)) << Lamp::OutputOff << how;
+    }
+}
+
+void TstControlPanel::replacedLampFileShows() {
+    QFETCH(Lamp, lamp);
+    QFETCH(QString, how);
+    Panel f;
+    const bool input = lamp == Lamp::InputOn || lamp == Lamp::InputOff;
+    const bool lit = lamp == Lamp::InputOn || lamp == Lamp::OutputOn;
+    const Cell cell = input ? Cell::Input : Cell::Output;
+    // A lamp change on a cell (the poll tick sets all eight on every reply) and what the cell shows after it.
+    auto shown = [&](int p) {
+        if (input)
+            f.panel.showInput(p, 2, lit);
+        else
+            f.panel.showOutput(p, 2, lit);
+        return f.centre(p, cell, 2);
+    };
+    QCOMPARE(shown(1), f.fileCentre(lamp));
+    const QString path = lampPath(f.df.path(), lamp);
+
+    // Shown at a lamp change once the program has heard of the change, on
+    // every cell that uses the file; twice, so the watch follows a new file
+    // (the same size both times, written within moments: the file's stamp
+    // need not change).
+    for (const QColor& c : {QColor(220, 0, 0), QColor(0, 0, 200)}) {
+        QVERIFY(putPicture(path, c, how));
+        QTRY_COMPARE(shown(1), c);
+        QCOMPARE(shown(3), c);
+    }
+    // An input lamp of another file keeps its own picture.
+    f.panel.showInput(4, 1, !(input && lit));
+    QVERIFY(f.centre(4, Cell::Input, 1) != QColor(0, 0, 200));
+    // A file removed shows no picture at the next change.
+    QVERIFY(QFile::remove(path));
+    QTRY_COMPARE(shown(1), QColor());
+}
+
+void TstControlPanel::lampsOfAFolderNotThereAtStart() {
+    // No watch can be set on a folder that is not there: every lamp change
+    // looks at its file, so pictures put there later show at once (each of
+    // another size: a rewrite within one tick of the file system's clock
+    // keeps the modification time).
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + QStringLiteral("/later/");
+    ControlPanel panel(folder);
+    panel.showInput(1, 1, true);
+    QVERIFY(panel.picture(1, Cell::Input, 1).isNull());
+    QVERIFY(QDir().mkpath(folder));
+    int side = 20;
+    for (const QColor& c : {QColor(220, 0, 0), QColor(0, 0, 200)}) {
+        QImage img(side, side, QImage::Format_ARGB32);
+        img.fill(c);
+        side += 4;
+        QVERIFY(img.save(lampPath(folder, Lamp::InputOn), "PNG"));
+        panel.showInput(1, 1, true);
+        const QImage shown = panel.picture(1, Cell::Input, 1).toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), c);
+    }
 }
 
 QTEST_MAIN(TstControlPanel)
