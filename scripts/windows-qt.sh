@@ -91,4 +91,6 @@ fi
 cmake --build qt-build -j"$(nproc)"
 cmake --install qt-build >/dev/null
 touch "$stamp"
+# The sources and the build tree (about 3 GB) served only to make the cache.
+rm -rf "$work"
 echo "== Qt para Windows pronto em $prefix ($(($(date +%s) - started)) s, $(du -sh "$prefix" | cut -f1))"
