@@ -141,6 +141,8 @@ private slots:
             QVERIFY2(e.text().contains(QStringLiteral("QLM_RediruZedozeda_T6")), qPrintable(e.text()));
         }
         QCOMPARE(entries(base.path()), QStringList{QStringLiteral("drive")});
+    }
+
     // After every run of the provisioning tool, Bd copied alone (the backup the
     // operator is told to make) holds all the tool wrote.
     void toolLeavesBdCompleteByItself_data() {
