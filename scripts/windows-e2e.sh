@@ -68,8 +68,18 @@ export DISPLAY=:$(head -n1 "$work/display")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 LANG=pt_BR.UTF-8 \
   WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv="
 step "prefixo wine novo"
-wineboot -i >"$work/wineboot.log" 2>&1 || die "wineboot: $(cat "$work/wineboot.log")"
-wineserver -w
+# A loaded machine sometimes leaves a first prefix without its system DLLs
+# ("could not load kernel32.dll"): such a prefix is made again.
+for attempt in 1 2 3; do
+  if wineboot -i >"$work/wineboot.log" 2>&1 && wineserver -w &&
+    [ -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
+    break
+  fi
+  wineserver -k 2>/dev/null || true
+  ((attempt < 3)) || die "wineboot: $(cat "$work/wineboot.log")"
+  echo "   (prefixo incompleto, de novo: $(tail -n1 "$work/wineboot.log"))"
+  rm -rf "$WINEPREFIX"
+done
 drive=$WINEPREFIX/drive_c
 program_dir="$drive/Program Files/Painel R2T6"
 data=$drive/QLM_RediruZedozeda_T6

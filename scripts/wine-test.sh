@@ -33,6 +33,10 @@ cxx=(x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/src")
 "${cxx[@]}" -static "$root/tests/link/socketcheck.cpp" "$root/src/link/tcpsocket.cpp" "$root/src/link/tcpsocket_win32.cpp" \
     -o "$out/r2t6-socketcheck.exe" -lws2_32
 
+qt_win=${R2T6_WIN_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/painel-r2t6/qt-6.4.2-mingw}
+if [ -e "$qt_win/.complete" ]; then
+  echo "== Windows: o programa inteiro é compilado por scripts/windows-e2e.sh (Qt para Windows presente)"
+else
 echo "== Windows: o programa inteiro, só a sintaxe, com os cabeçalhos Qt desta máquina"
 # Not a Windows build of the program (Qt for Windows is not here), but every
 # source of the panel and of the provisioning tool goes through the Windows
@@ -47,6 +51,7 @@ qt=$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*'
 find "$root/src" "$root/tools/init" "$root/tools/launcher" -name '*.cpp' ! -name '*_posix.cpp' ! -name '*_alsa.cpp' -print0 |
   xargs -0 -n1 -P2 x86_64-w64-mingw32-g++ -fsyntax-only -std=c++20 -Wall -Wextra -Wno-attributes -DR2T6_PANEL_PATH=\"painel-r2t6.exe\" \
     -I"$root/src" -I"$inc" -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets"
+fi
 
 sim=$root/build/tools/painel-r2t6-sim
 if [ ! -x "$sim" ]; then
