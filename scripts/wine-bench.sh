@@ -114,4 +114,4 @@ sleep 1
 panel=$(pgrep -f 'painel-r2t6\.exe' | awk 'NR == 1')
 connect_and_measure "wine, painel-r2t6.exe" \
   "$(xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1')" "$panel"
-measure "wine, painel-r2t6.exe + wineserver" "$panel" "$(pgrep -x wineserver | awk 'NR == 1')"
+measure "wine, painel-r2t6.exe + wineserver" "$panel" "$(pgrep -f "wineserver" | awk "NR == 1")"
