@@ -6,6 +6,7 @@
 #   bash scripts/e2e.sh [BUILD_DIR]    (default: build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/screen-lib.sh"
 bin=$(cd "${1:-$root/build}" && pwd)
 bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3
 
@@ -35,14 +36,6 @@ die() {
   echo "   (saída do painel:)" >&2
   sed 's/^/   | /' "$work/panel.log" >&2 2>/dev/null || true
   exit 1
-}
-# until_ok SECONDS 'CONDITION': evaluates CONDITION every 50 ms until it holds or the time is up.
-until_ok() {
-  local deadline=$(($(date +%s%N) + $1 * 1000000000))
-  until eval "$2" >/dev/null 2>&1; do
-    (($(date +%s%N) < deadline)) || return 1
-    sleep 0.05
-  done
 }
 
 # --- X server: Xvfb picks a free display and tells it through fd 3.
@@ -94,19 +87,6 @@ click_at() {
   xdotool mousemove --sync "$1" "$2" click 1
 }
 
-# Screen pixels, read from an xwd dump of the root window: after its header
-# and colour map, rows of bytes_per_line bytes, bits_per_pixel / 8 bytes a
-# pixel, blue first when the byte order is 0 (LSB first).
-shot() {
-  xwd -root -silent -out "$work/shot.xwd"
-  local f
-  f=($(od -An -tu4 --endian=big -N 80 "$work/shot.xwd"))
-  xwd_order=${f[7]} xwd_bytes=$((f[11] / 8)) xwd_line=${f[12]} xwd_data=$((f[0] + f[19] * 12))
-}
-pixel() { # x y -> rrggbb, from the last shot
-  od -An -tx1 -j $((xwd_data + $2 * xwd_line + $1 * xwd_bytes)) -N "$xwd_bytes" "$work/shot.xwd" |
-    awk -v o="$xwd_order" '{ if (o == 0) print $3 $2 $1; else print $(NF - 2) $(NF - 1) $NF }'
-}
 # The middle of the lamp picture of a cell (22 x 22, 4 from the cell's left edge).
 lamp_pixel() { # position row
   local x y
@@ -124,7 +104,6 @@ lamps_show() { # position, then the expected pattern of input lamps 1..4 (1 lit,
     if [ "${want:n-1:1}" = 1 ]; then [ "$c" = "$lit" ] || return 1; else [ "$c" = "$unlit" ] || return 1; fi
   done
 }
-hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
 sim_received() { grep -q "^rx 0 $(hex "$1")\$" "$work/sim.out"; }
 
 # 1. Connect the module with a click on its connection cell.

@@ -10,6 +10,7 @@
 #   bash scripts/windows-e2e.sh [LINUX_BUILD_DIR]   (the simulator; default build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/screen-lib.sh"
 qt=${R2T6_WIN_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/painel-r2t6/qt-6.4.2-mingw}
 if [ ! -e "$qt/.complete" ]; then
   echo "Windows (instalador sob wine): não rodou, falta o Qt para Windows em $qt (crie-o uma vez com: bash scripts/windows-qt.sh)"
@@ -49,13 +50,6 @@ fail() {
 die() {
   echo "   FALHOU: $*" >&2
   exit 1
-}
-until_ok() { # SECONDS 'CONDITION'
-  local deadline=$(($(date +%s%N) + $1 * 1000000000))
-  until eval "$2" >/dev/null 2>&1; do
-    (($(date +%s%N) < deadline)) || return 1
-    sleep 0.1
-  done
 }
 
 # --- X server and a fresh wine prefix: quiet, without the .NET and HTML engines
@@ -227,16 +221,6 @@ click_until() {
   done
   return 1
 }
-shot() {
-  xwd -root -silent -out "$work/shot.xwd"
-  local f
-  f=($(od -An -tu4 --endian=big -N 80 "$work/shot.xwd"))
-  xwd_order=${f[7]} xwd_bytes=$((f[11] / 8)) xwd_line=${f[12]} xwd_data=$((f[0] + f[19] * 12))
-}
-pixel() {
-  od -An -tx1 -j $((xwd_data + $2 * xwd_line + $1 * xwd_bytes)) -N "$xwd_bytes" "$work/shot.xwd" |
-    awk -v o="$xwd_order" '{ if (o == 0) print $3 $2 $1; else print $(NF - 2) $(NF - 1) $NF }'
-}
 lamp_pixel() {
   local x y
   read -r x y <<<"$(cell_point "$1" "$2")"
@@ -254,7 +238,6 @@ lamps_show() {
 }
 # R2T6_E2E_SHOTS=DIR keeps the screen at the main steps (xwd files), to look at.
 keep_shot() { [ -z "${R2T6_E2E_SHOTS:-}" ] || xwd -root -silent -out "$R2T6_E2E_SHOTS/$1.xwd"; }
-hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
 sim_received() { grep -q "^rx 0 $(hex "$1")\$" "$work/sim.out"; }
 
 # 4. A click on the location cell connects the module and records it.
