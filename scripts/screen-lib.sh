@@ -1,4 +1,4 @@
-# Shared by the end-to-end scripts (sourced): waiting for a condition and
+# Shared by the scripts that drive the panel from outside (sourced): waiting for a condition and
 # reading the screen's pixels from an xwd dump of the root window or a window.
 
 # until_ok SECONDS 'CONDITION': evaluates CONDITION every 50 ms until it holds or the time is up.

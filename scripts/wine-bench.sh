@@ -23,13 +23,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-until_ok() {
-  local deadline=$(($(date +%s%N) + $1 * 1000000000))
-  until eval "$2" >/dev/null 2>&1; do
-    (($(date +%s%N) < deadline)) || return 1
-    sleep 0.1
-  done
-}
+. "$root/scripts/screen-lib.sh"
 Xvfb -displayfd 3 -screen 0 2560x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
 until_ok 10 '[ -s "$work/display" ]'
