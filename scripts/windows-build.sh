@@ -4,12 +4,13 @@
 # scripts/windows-qt.sh cross-built, in release mode, and packs them into the
 # installer build-win/painel-r2t6-<version>-setup.exe (NSIS).
 #   R2T6_WIN_QT   the cache folder of windows-qt.sh (same default)
-# Exits 3, with one line, when that cache is not there.
+# Exits 3, with one line, when that cache is not there or was made with other options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-qt=${R2T6_WIN_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/painel-r2t6/qt-6.4.2-mingw}
-if [ ! -e "$qt/.complete" ]; then
-  echo "Qt para Windows não está em $qt: rode 'bash scripts/windows-qt.sh' (uma vez por máquina, uns 30 min)"
+. "$root/scripts/windows-qt-cache.sh"
+qt=$win_qt
+if ! win_qt_ready; then
+  echo "Não dá para compilar para Windows: $(win_qt_why_not)"
   exit 3
 fi
 bash "$root/scripts/deps.sh" g++-mingw-w64-x86-64-posix nsis ninja-build

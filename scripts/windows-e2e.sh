@@ -11,9 +11,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/screen-lib.sh"
-qt=${R2T6_WIN_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/painel-r2t6/qt-6.4.2-mingw}
-if [ ! -e "$qt/.complete" ]; then
-  echo "Windows (instalador sob wine): não rodou, falta o Qt para Windows em $qt (crie-o uma vez com: bash scripts/windows-qt.sh)"
+. "$root/scripts/windows-qt-cache.sh"
+if ! win_qt_ready; then
+  echo "Windows (instalador sob wine): não rodou, $(win_qt_why_not)"
   exit 0
 fi
 bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3 wine wine64 xclip

@@ -4,18 +4,22 @@
 # packages, into a cache folder outside the checkout. Run once per machine, as
 # root (it adds a deb-src entry and installs the build's packages). Resumable:
 # an interrupted run picks up where it stopped; a complete cache is left alone.
-#   R2T6_WIN_QT   the cache folder (default
-#                 ${XDG_CACHE_HOME:-~/.cache}/painel-r2t6/qt-6.4.2-mingw)
+#   R2T6_WIN_QT   the cache folder (see scripts/windows-qt-cache.sh)
 # Static Qt: the panel becomes one executable with nothing to deploy beside it,
 # so the installer cannot miss a DLL or plugin.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-prefix=${R2T6_WIN_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/painel-r2t6/qt-6.4.2-mingw}
+. "$root/scripts/windows-qt-cache.sh"
+prefix=$win_qt
 work=$prefix.work
 stamp=$prefix/.complete
-if [ -e "$stamp" ]; then
+if win_qt_ready; then
   echo "Qt para Windows já está em $prefix"
   exit 0
+fi
+if [ -e "$stamp" ]; then
+  echo "Qt para Windows em $prefix foi feito com outras opções: feito de novo"
+  rm -rf "$prefix" "$work"
 fi
 started=$(date +%s)
 bash "$root/scripts/deps.sh" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix qt6-base-dev-tools \
@@ -75,22 +79,20 @@ fi
 echo "== Qt 6.4.2 (MinGW-w64, estática: Core, Gui, Widgets)"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 host_cmake=$(dirname "$(dirname "$(find /usr/lib -path '*/cmake/Qt6/Qt6Config.cmake' -print -quit)")")
+# An interrupted build resumes only with the options it was configured with.
+if [ "$(cat qt-build/options 2>/dev/null)" != "$(win_qt_stamp_text)" ]; then rm -rf qt-build; fi
 if [ ! -e qt-build/build.ninja ]; then
   cmake -G Ninja -S qtbase-everywhere-src-6.4.2 -B qt-build \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" -DQT_USE_CCACHE=ON \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_testlib=OFF -DFEATURE_dbus=OFF \
-    -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
-    -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF \
-    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
-    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
-    -DFEATURE_system_doubleconversion=OFF -DFEATURE_sql_sqlite=OFF
+    "${win_qt_features[@]}"
+  win_qt_stamp_text >qt-build/options
 fi
 cmake --build qt-build -j"$(nproc)"
 cmake --install qt-build >/dev/null
-touch "$stamp"
+win_qt_stamp_text >"$stamp"
 # The sources and the build tree (about 3 GB) served only to make the cache.
 rm -rf "$work"
 echo "== Qt para Windows pronto em $prefix ($(($(date +%s) - started)) s, $(du -sh "$prefix" | cut -f1))"

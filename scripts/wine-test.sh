@@ -33,8 +33,8 @@ cxx=(x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/src")
 "${cxx[@]}" -static "$root/tests/link/socketcheck.cpp" "$root/src/link/tcpsocket.cpp" "$root/src/link/tcpsocket_win32.cpp" \
     -o "$out/r2t6-socketcheck.exe" -lws2_32
 
-qt_win=${R2T6_WIN_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/painel-r2t6/qt-6.4.2-mingw}
-if [ -e "$qt_win/.complete" ]; then
+. "$root/scripts/windows-qt-cache.sh"
+if win_qt_ready; then
   echo "== Windows: o programa inteiro é compilado por scripts/windows-e2e.sh (Qt para Windows presente)"
 else
 echo "== Windows: o programa inteiro, só a sintaxe, com os cabeçalhos Qt desta máquina"
