@@ -24,3 +24,11 @@ pixel() { # x y -> rrggbb, from the last shot
     awk -v o="$xwd_order" '{ if (o == 0) print $3 $2 $1; else print $(NF - 2) $(NF - 1) $NF }'
 }
 hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+
+# brazilian_locale: makes pt_BR.UTF-8 where the machine lacks it. Wine takes
+# from LANG both its Windows locale and the character set it reads command
+# lines and file names in; with a locale the machine lacks it falls back to
+# ASCII, and "Depósito" on a command line reached the program as "DepC3sito".
+brazilian_locale() {
+  locale -a 2>/dev/null | grep -qix 'pt_BR.utf-\?8' || localedef -i pt_BR -f UTF-8 pt_BR.UTF-8
+}

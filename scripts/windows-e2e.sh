@@ -59,6 +59,7 @@ pids+=($!)
 until_ok 10 '[ -s "$work/display" ]' || die "Xvfb não iniciou"
 export DISPLAY=:$(head -n1 "$work/display")
 # A Brazilian workstation: wine takes its Windows locale from LANG.
+brazilian_locale || die "sem a localidade pt_BR.UTF-8 (localedef)"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 LANG=pt_BR.UTF-8 \
   WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv="
 step "prefixo wine novo"
@@ -183,7 +184,7 @@ exec 4>"$work/sim.in"
 until_ok 10 'grep -q ^ready "$work/sim.out"' || die "simulador não iniciou: $(cat "$work/sim.out")"
 port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
 sim() { echo "$*" >&4; }
-wine "C:\\Program Files\\Painel R2T6\\painel-r2t6-init.exe" --add-module "Portaria:1:127.0.0.1:$port:10001" \
+wine "C:\\Program Files\\Painel R2T6\\painel-r2t6-init.exe" --add-module "Depósito:1:127.0.0.1:$port:10001" \
   >"$work/init.log" 2>&1 || die "painel-r2t6-init --add-module: $(cat "$work/init.log")"
 # The file is read from a copy (with its log): a Linux reader beside the
 # running panel would share the log's index through locks wine does not share.
@@ -245,7 +246,7 @@ step "clique na célula de conexão da posição 1"
 geometry
 read -r cx cy <<<"$(cell_point 1 0)"
 click_at "$cx" "$cy"
-until_ok 10 '[ "$(events Conexão "Conectado a Portaria")" = 1 ]' && ok "registro de conexão gravado" ||
+until_ok 10 '[ "$(events Conexão "Conectado a Depósito")" = 1 ]' && ok "registro de conexão gravado" ||
   die "o clique não conectou o módulo (registros: $(q 'SELECT Tipo_evento, Descrição FROM BD_Eventos'))"
 until_ok 5 'grep -q "^rx 0 " "$work/sim.out"' && ok "o módulo é consultado" || fail "nenhuma consulta chegou ao módulo"
 
@@ -256,7 +257,7 @@ for want in 1010 0101; do
   until_ok 10 "lamps_show 1 $want" && ok "entradas $want na tela" || fail "a tela não mostra as entradas $want"
 done
 keep_shot controlar
-until_ok 5 '[ "$(events Entrada "Portaria: E2-ON")" -ge 1 ]' && ok "mudanças de entrada registradas" ||
+until_ok 5 '[ "$(events Entrada "Depósito: E2-ON")" -ge 1 ]' && ok "mudanças de entrada registradas" ||
   fail "sem registros de entrada"
 
 # 6. An output click sends the exact set-outputs bytes; a click in the gap sends nothing.
@@ -265,7 +266,7 @@ read -r ox oy <<<"$(cell_point 1 5)"
 click_at "$ox" "$oy"
 until_ok 5 'sim_received "<MTCPQLM010100100010001>"' && ok "o módulo recebeu <MTCPQLM010100100010001>" ||
   fail "o comando de saídas não chegou ao módulo"
-until_ok 5 '[ "$(events Saída "Portaria: S1 ligada")" = 1 ]' && ok "registro da saída gravado" || fail "sem registro da saída"
+until_ok 5 '[ "$(events Saída "Depósito: S1 ligada")" = 1 ]' && ok "registro da saída gravado" || fail "sem registro da saída"
 commands() { grep -c "^rx 0 $(hex '<MTCPQLM010')" "$work/sim.out" || true; }
 polls() { grep -c "^rx 0 $(hex '<MTCPQLM9')" "$work/sim.out" || true; }
 sent=$(commands)
@@ -288,7 +289,7 @@ until_ok 10 '[ -n "$(box_window)" ]' || die "sem a caixa de módulos desconectad
 text=$(box_text || true)
 [ "$text" = "Todos os módulos foram desconectados! " ] && ok "a caixa diz: $text" || fail "a caixa diz: $text"
 answer_box || fail "a caixa não fechou"
-until_ok 5 '[ "$(events Desconexão "Desconectado de Portaria")" = 1 ]' && ok "desconexão registrada" ||
+until_ok 5 '[ "$(events Desconexão "Desconectado de Depósito")" = 1 ]' && ok "desconexão registrada" ||
   fail "sem registro de desconexão"
 
 # 8. A location inserted with mouse and keys is stored with the exact columns.
