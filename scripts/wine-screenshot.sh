@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# A picture of the installed Windows panel under wine: three simulated modules
+# connected by clicks on their cells ("03", 592 x 450), a few inputs on, an
+# output switched on and one pulsed, into a PNG (default docs/painel-wine.png).
+# Needs the installer of scripts/windows-build.sh and the Linux build (the
+# simulator).
+#   bash scripts/wine-screenshot.sh [PNG]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$root/docs/painel-wine.png}")
+build=$root/build
+version=$(awk -F'"' '/^!define VERSION/ { print $2 }' "$root/build-win/cmake/installer.nsi")
+setup=$root/build-win/painel-r2t6-$version-setup.exe
+[ -e "$setup" ] || { echo "falta $setup: rode bash scripts/windows-build.sh" >&2; exit 1; }
+bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3 wine wine64 imagemagick
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  exec 4>&- 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+. "$root/scripts/screen-lib.sh"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+until_ok 10 '[ -s "$work/display" ]'
+export DISPLAY=:$(head -n1 "$work/display")
+
+mkfifo "$work/sim.in"
+"$build/tools/painel-r2t6-sim" --module 0:10001 --module 0:10002 --module 0:10003 <"$work/sim.in" >"$work/sim.out" 2>&1 &
+pids+=($!)
+exec 4>"$work/sim.in"
+until_ok 10 'grep -q ^ready "$work/sim.out"'
+port() { awk -v m="$1" '$1 == "listening" && $2 == m { print $3 }' "$work/sim.out"; }
+
+brazilian_locale
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 LANG=pt_BR.UTF-8 \
+  WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv="
+wineboot -i >/dev/null 2>&1 && wineserver -w
+wine "$setup" /S >/dev/null 2>&1
+until_ok 30 '[ -e "$WINEPREFIX/drive_c/Program Files/Painel R2T6/painel-r2t6.exe" ]'
+wine "C:\\Program Files\\Painel R2T6\\painel-r2t6-init.exe" \
+  --add-module "Portaria:1:127.0.0.1:$(port 0):10001" --add-module "Garagem:2:127.0.0.1:$(port 1):10002" \
+  --add-module "Depósito:3:127.0.0.1:$(port 2):10003" >/dev/null 2>&1
+sqlite3 "$WINEPREFIX/drive_c/QLM_RediruZedozeda_T6/Bd" \
+  "UPDATE Bd_Valores SET Qtde_modulos = 3, Form_width = 592, Form_heigth = 450 WHERE rowid = (SELECT min(rowid) FROM Bd_Valores);"
+wine "C:\\Program Files\\Painel R2T6\\painel-r2t6.exe" >/dev/null 2>&1 & disown
+main_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
+until_ok 30 '[ -n "$(main_window)" ]'
+win=$(main_window)
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$win")"
+# Header band 58, tab bar 48, list boxes 8 below the page's top; cells 184 x 31, columns 194 apart.
+cell() { xdotool mousemove --sync $((X + 2 + ($1 - 1) * 194 + 92)) $((Y + 106 + 8 + $2 * 31 + 15)) click 1; }
+polled() { awk '$1 == "rx" { print $2 }' "$work/sim.out" | sort -u | wc -l; }
+for p in 1 2 3; do cell "$p" 0; sleep 0.5; done
+until_ok 10 '[ "$(polled)" = 3 ]'
+echo "inputs 0 1010" >&4
+echo "inputs 2 0001" >&4
+cell 1 5  # Portaria S1 on
+cell 3 6  # Depósito S2 on
+sleep 2
+xdotool mousemove 0 0
+sleep 1
+xwd -id "$win" -silent -out "$work/panel.xwd"
+mkdir -p "$(dirname "$out")"
+convert "xwd:$work/panel.xwd" "$out"
+echo "$out"
