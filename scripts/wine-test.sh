@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows side of the platform seams, checked on this Linux machine:
-#  - no operating-system header outside the platform implementation files;
+#  - no operating-system header and no platform #if outside the platform
+#    implementation files;
 #  - the Win32 socket, tone and file-stamp code built with MinGW-w64
 #    (-Wall -Wextra -Werror);
 #  - the socket cases (tests/link/socketcheck.*) run under wine against the
@@ -15,8 +16,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh" g++-mingw-w64-x86-64 wine wine64
 started=$(date +%s)
 
-echo "== Windows: cabeçalhos do sistema só nas implementações de plataforma"
-found=$(grep -rnE '#include *<(sys/|unistd\.h|netinet/|arpa/|netdb\.h|poll\.h|fcntl\.h|alsa/|windows\.h|winsock2\.h|ws2tcpip\.h|mmsystem\.h)' \
+echo "== Windows: cabeçalhos do sistema e #if de plataforma só nas implementações de plataforma"
+found=$(grep -rnE '#include *<(sys/|unistd\.h|netinet/|arpa/|netdb\.h|poll\.h|fcntl\.h|alsa/|windows\.h|winsock2\.h|ws2tcpip\.h|mmsystem\.h)|#(if|ifdef|ifndef|elif).*(Q_OS_|_WIN32|__linux__|__unix__|__MINGW)' \
     "$root/src" "$root/tools" --include='*.cpp' --include='*.h' |
     grep -vE '/(src|tools)/[a-z]+/[a-z]+_(posix|alsa|win32)\.cpp:|/tools/sim/' || true)
 if [ -n "$found" ]; then

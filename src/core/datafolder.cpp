@@ -1,19 +1,6 @@
 #include "core/datafolder.h"
 
-#include <QDir>
-#include <QtGlobal>
-
 namespace r2t6 {
-
-QString defaultDataFolder() {
-#ifdef Q_OS_WIN
-    return QStringLiteral("C:\\QLM_RediruZedozeda_T6\\");
-#else
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(base + QStringLiteral("/QLM_RediruZedozeda_T6")) + QLatin1Char('/');
-#endif
-}
 
 static QString withSeparator(const QString& folder) {
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))) return folder;

@@ -7,6 +7,8 @@ namespace r2t6 {
 
 // C:\QLM_RediruZedozeda_T6\ on Windows; $XDG_DATA_HOME/QLM_RediruZedozeda_T6/
 // (default ~/.local/share/...) elsewhere. Always ends with a separator.
+// One implementation per platform (datafolder_posix.cpp, datafolder_win32.cpp),
+// chosen by CMake.
 QString defaultDataFolder();
 
 QString databasePath(const QString& folder);  // folder + "Bd"

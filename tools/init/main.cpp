@@ -3,6 +3,7 @@
 // access password of an existing database.
 
 #include "core/datafolder.h"
+#include "headless.h"
 #include "storage/provisioning.h"
 #include "storage/schema.h"
 #include "storage/table.h"
@@ -45,11 +46,7 @@ static void addModuleRecord(const QString& db, const QString& local, const QStri
 static void print(FILE* f, const QString& text) { std::fprintf(f, "%s\n", text.toLocal8Bit().constData()); }
 
 int main(int argc, char* argv[]) {
-    // Drawing the lamp pictures needs the GUI module, not a display. (Windows
-    // always has its desktop, and its deployed kit carries only that plug-in.)
-#ifndef Q_OS_WIN
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
+    preferHeadlessPlatform();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("painel-r2t6-init"));
 

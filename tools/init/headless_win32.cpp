@@ -1,0 +1,9 @@
+#include "headless.h"
+
+namespace r2t6 {
+
+// Windows always has its desktop, and the Windows build carries only its own
+// platform plug-in: nothing to choose.
+void preferHeadlessPlatform() {}
+
+}  // namespace r2t6
