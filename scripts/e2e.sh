@@ -10,16 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build}" && pwd)
 bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  exec 4>&- 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+session
 
 start=$(date +%s.%N)
 export XDG_RUNTIME_DIR=$work/run
@@ -38,11 +29,8 @@ die() {
   exit 1
 }
 
-# --- X server: Xvfb picks a free display and tells it through fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-until_ok 10 '[ -s "$work/display" ]' || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n1 "$work/display")
+# --- X server of its own.
+own_display 1280x1024 || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"
 until_ok 10 'xwd -root -silent -out /dev/null' ||
   die "display $DISPLAY não responde"
 

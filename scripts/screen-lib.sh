@@ -1,5 +1,41 @@
-# Shared by the scripts that drive the panel from outside (sourced): waiting for a condition and
-# reading the screen's pixels from an xwd dump of the root window or a window.
+# Shared by the scripts that drive the panel from outside (sourced): a scratch
+# session with its own X server, waiting for a condition, and reading the
+# screen's pixels from an xwd dump of the root window or a window.
+
+# session: a scratch folder ($work) and a list of processes ($pids), all gone
+# on exit, with wine's server and a read-only drive flag of a prefix made in
+# the folder. Descriptor 4 (a simulator's input, where a script opens one) is
+# closed too, so the simulator ends.
+session() {
+  work=$(mktemp -d)
+  pids=()
+  trap session_end EXIT
+}
+session_end() {
+  local pid
+  if [[ "${WINEPREFIX:-}" == "$work"/* ]]; then  # a prefix of the session's, never the caller's
+    chattr -i "$WINEPREFIX/drive_c" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+  fi
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  exec 4>&- 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+
+# own_display WIDTHxHEIGHT: an Xvfb of the session's own, on a display it picks
+# and tells through fd 3; DISPLAY points at it.
+own_display() {
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  until_ok 10 '[ -s "$work/display" ]' || return 1
+  export DISPLAY=:$(head -n1 "$work/display")
+}
+
+# windows_installer: the installer scripts/windows-build.sh made, by its version.
+windows_installer() {
+  echo "$root/build-win/painel-r2t6-$(awk -F'"' '/^!define VERSION/ { print $2 }' "$root/build-win/cmake/installer.nsi")-setup.exe"
+}
 
 # until_ok SECONDS 'CONDITION': evaluates CONDITION every 50 ms until it holds or the time is up.
 until_ok() {

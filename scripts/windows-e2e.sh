@@ -25,21 +25,9 @@ if [ ! -x "$sim_bin" ]; then
 fi
 started=$(date +%s)
 bash "$root/scripts/windows-build.sh"
-version=$(awk -F'"' '/^!define VERSION/ { print $2 }' "$root/build-win/cmake/installer.nsi")
-setup=$root/build-win/painel-r2t6-$version-setup.exe
+setup=$(windows_installer)
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  chattr -i "$work/prefix/drive_c" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  exec 4>&- 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+session
 failures=0
 step() { echo "-- $*"; }
 ok() { echo "   ok: $*"; }
@@ -54,10 +42,7 @@ die() {
 
 # --- X server and a fresh wine prefix: quiet, without the .NET and HTML engines
 # wine would offer to install, without sound drivers (no sound card here).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-until_ok 10 '[ -s "$work/display" ]' || die "Xvfb não iniciou"
-export DISPLAY=:$(head -n1 "$work/display")
+own_display 1280x1024 || die "Xvfb não iniciou"
 # A Brazilian workstation: wine takes its Windows locale from LANG.
 brazilian_locale || die "sem a localidade pt_BR.UTF-8 (localedef)"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 LANG=pt_BR.UTF-8 \
@@ -308,8 +293,8 @@ insert_location() {
   else
     fail "a aba CONFIGURAR não disse o que fazer"
   fi
-  shot
-  if [ "$(pixel $((X + 439)) $((Y + 231)))" != 1f3f8f ]; then
+  # The window repaints where the box was a moment after the box goes.
+  if ! until_ok 5 'shot && [ "$(pixel $((X + 439)) $((Y + 231)))" = 1f3f8f ]'; then
     fail "o botão INSERIR NOVO não está onde se espera"
     keep_shot configurar
     return

@@ -10,24 +10,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 build=$root/build
-version=$(awk -F'"' '/^!define VERSION/ { print $2 }' "$root/build-win/cmake/installer.nsi")
-setup=$root/build-win/painel-r2t6-$version-setup.exe
-[ -e "$setup" ] || { echo "falta $setup: rode bash scripts/windows-build.sh" >&2; exit 1; }
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  exec 4>&- 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$root/scripts/screen-lib.sh"
-Xvfb -displayfd 3 -screen 0 2560x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-until_ok 10 '[ -s "$work/display" ]'
-export DISPLAY=:$(head -n1 "$work/display")
+setup=$(windows_installer)
+[ -e "$setup" ] || { echo "falta $setup: rode bash scripts/windows-build.sh" >&2; exit 1; }
+session
+own_display 2560x1080
 
 mkfifo "$work/sim.in"
 modules=()

@@ -9,25 +9,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$root/docs/painel-wine.png}")
 build=$root/build
-version=$(awk -F'"' '/^!define VERSION/ { print $2 }' "$root/build-win/cmake/installer.nsi")
-setup=$root/build-win/painel-r2t6-$version-setup.exe
+. "$root/scripts/screen-lib.sh"
+setup=$(windows_installer)
 [ -e "$setup" ] || { echo "falta $setup: rode bash scripts/windows-build.sh" >&2; exit 1; }
 bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3 wine wine64 imagemagick
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  exec 4>&- 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-. "$root/scripts/screen-lib.sh"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-until_ok 10 '[ -s "$work/display" ]'
-export DISPLAY=:$(head -n1 "$work/display")
+session
+own_display 1280x800
 
 mkfifo "$work/sim.in"
 "$build/tools/painel-r2t6-sim" --module 0:10001 --module 0:10002 --module 0:10003 <"$work/sim.in" >"$work/sim.out" 2>&1 &
@@ -47,7 +34,7 @@ wine "C:\\Program Files\\Painel R2T6\\painel-r2t6-init.exe" \
   --add-module "Depósito:3:127.0.0.1:$(port 2):10003" >/dev/null 2>&1
 sqlite3 "$WINEPREFIX/drive_c/QLM_RediruZedozeda_T6/Bd" \
   "UPDATE Bd_Valores SET Qtde_modulos = 3, Form_width = 592, Form_heigth = 450 WHERE rowid = (SELECT min(rowid) FROM Bd_Valores);"
-wine "C:\\Program Files\\Painel R2T6\\painel-r2t6.exe" >/dev/null 2>&1 & disown
+(wine "C:\\Program Files\\Painel R2T6\\painel-r2t6.exe" >/dev/null 2>&1 &) # not a job of this shell: wineserver ends it
 main_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
 until_ok 30 '[ -n "$(main_window)" ]'
 win=$(main_window)
