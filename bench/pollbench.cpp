@@ -310,8 +310,9 @@ int panelRun(const PollOptions& o) {
     report(QStringLiteral("journal_wal"), mode == u"WAL");
     report(QStringLiteral("journal_sync"), syncLevel(w.eventos().database()));
 
-    // Event stores: the caption changes first thing in a store, the grid
-    // selection moves last.
+    // Event stores: the caption changes first thing when records go to the
+    // file, and the grid selection moves once for each record shown after the
+    // commit; the time of a store runs to the first of them.
     QTableWidget* grid = w.reportWindow().StringGrid1;
     bool measuring = false;
     int stores = 0;
@@ -325,18 +326,21 @@ int panelRun(const PollOptions& o) {
         inStore = true;
     });
     std::deque<QString> lastStored;  // the newest events, as the grid shows them
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, [&] {
-        if (!inStore) return;
-        inStore = false;
-        ++stores;
-        const int row = (w.state().Num_evento + kGridRows - 1) % kGridRows;
-        lastStored.push_back(gridRow(grid, row));
-        // Fewer than the ring holds: the oldest of a full ring may be the one overwritten next.
-        if (lastStored.size() > kGridRows - 1) lastStored.pop_front();
-        if (!measuring) return;
-        ++storesMeasured;
-        storeMs.add(msSince(storeStart, Clock::now()));
-    });
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     [&](const QItemSelection& selected, const QItemSelection&) {
+                         ++stores;
+                         // The record's row is selected; after the ring wraps the selection is cleared.
+                         const int row =
+                             selected.indexes().isEmpty() ? kGridRows - 1 : selected.indexes().first().row();
+                         lastStored.push_back(gridRow(grid, row));
+                         // Fewer than the ring holds: the oldest of a full ring may be the one overwritten next.
+                         if (lastStored.size() > kGridRows - 1) lastStored.pop_front();
+                         if (!measuring) return;
+                         ++storesMeasured;
+                         if (!inStore) return;
+                         inStore = false;
+                         storeMs.add(msSince(storeStart, Clock::now()));
+                     });
 
     // Lamps drawn: from the start of a tick (when its reply is taken in) to the
     // end of the next paint of the list boxes, for ticks that changed a lamp.

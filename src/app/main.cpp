@@ -1,5 +1,6 @@
 // Painel R2T6: launch. No command-line options; the data folder is fixed.
 
+#include "app/ending.h"
 #include "app/guardedapp.h"
 #include "app/mainwindow.h"
 #include "app/splash.h"
@@ -28,6 +29,9 @@ int main(int argc, char* argv[]) {
     }
 
     r2t6::TQLM_Mobile window(r2t6::defaultDataFolder());
+    // A logoff, a shutdown or a signal: disconnected, recorded and stored as by the exit image.
+    r2t6::watchForEnding(&window,
+                         {[&window] { window.endFromOutside(true); }, [&window] { window.endFromOutside(false); }});
     window.show();
     return app.exec();
 }

@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace r2t6 {
 
@@ -45,6 +46,10 @@ constexpr int kConfigHeight = 540;
 constexpr int kDesignWidth = 1451;
 constexpr int kDesignHeight = 863;
 constexpr int kBrandGap = 24;  // between the brand and "Qtde:"
+// How long the last writes wait for a lock another program holds: at the
+// closing tick, and at an ending from outside, which must be over in about 2 s.
+constexpr int kClosingBusyWaitMs = 1000;
+constexpr int kEndingBusyWaitMs = 400;
 const QColor kRoyalBlue(0x41, 0x69, 0xE1);
 
 // The exit image: a clickable picture at the right of the header band.
@@ -496,6 +501,9 @@ void TQLM_Mobile::ControlarClick() {
     if (!isMaximized()) resize(st_.Largura_form > 0 ? st_.Largura_form : width(), height());
     config_->resetForControlar();
     if (!link_) return;
+    // The refresh shows a reset link as disconnected: it is closed and recorded
+    // first, so no timer goes on polling a link the panel shows closed.
+    for (int p = 1; p <= kPositions; ++p) link_->closeIfReset(p);
     panel_->refresh(*valores_, st_, [this](int p) { return link_->isConnected(p); });
 }
 
@@ -511,39 +519,42 @@ void TQLM_Mobile::ComboBox2ClosePopup() {
 }
 
 void TQLM_Mobile::Image1Click() {
-    if (TimerFechar->isActive() || closeAllowed_) return;  // already on its way out
+    if (TimerFechar->isActive() || closeAllowed_ || ending_) return;  // already on its way out
     // A storage failure while recording a disconnection ends the first click
     // with its message; the operator still asked to leave, so the next click
     // (or close) goes on with the rest and ends the program whatever fails.
     const bool again = exitRequested_;
     exitRequested_ = true;
     QStringList failures;
-    if (link_) {
-        for (int p = 1; p <= kPositions; ++p) link_->pollTimer(p).stop();
-        for (int p = 1; p <= kPositions; ++p) {
-            ModuleClient& c = link_->client(p);
-            if (!c.isOpen()) continue;  // a reset link included, as when all are disconnected
-            // The socket is closed whatever happens to the record.
-            struct CloseSocket {
-                ModuleClient& c;
-                ~CloseSocket() {
-                    c.clearInput();
-                    c.closeSocket();
-                }
-            } closeSocket{c};
-            try {
-                if (!c.waitForNewBytes(0)) c.discardInput();
-                c.disconnect();  // records the disconnection
-            } catch (const LinkError&) {
-                // A broken link ends here anyway; the socket is closed below.
-            } catch (const StorageError& e) {
-                if (!again) throw;
-                failures << e.text();
-            }
-        }
-    }
+    disconnectForExit(again ? &failures : nullptr);
     if (!failures.isEmpty()) ErrorMsg(failures.join(QStringLiteral("\r")));
     TimerFechar->start();
+}
+
+void TQLM_Mobile::disconnectForExit(QStringList* failures) {
+    if (!link_) return;
+    for (int p = 1; p <= kPositions; ++p) link_->pollTimer(p).stop();
+    for (int p = 1; p <= kPositions; ++p) {
+        ModuleClient& c = link_->client(p);
+        if (!c.isOpen()) continue;  // a reset link included, as when all are disconnected
+        // The socket is closed whatever happens to the record.
+        struct CloseSocket {
+            ModuleClient& c;
+            ~CloseSocket() {
+                c.clearInput();
+                c.closeSocket();
+            }
+        } closeSocket{c};
+        try {
+            if (!c.waitForNewBytes(0)) c.discardInput();
+            c.disconnect();  // records the disconnection
+        } catch (const LinkError&) {
+            // A broken link ends here anyway; the socket is closed below.
+        } catch (const StorageError& e) {
+            if (!failures) throw;
+            *failures << e.text();
+        }
+    }
 }
 
 void TQLM_Mobile::storeSettings() {
@@ -562,8 +573,7 @@ void TQLM_Mobile::storeSettings() {
     t.refresh();
 }
 
-void TQLM_Mobile::TimerFecharTimer() {
-    TimerFechar->stop();
+QStringList TQLM_Mobile::finishStorage(int busyWaitMs) {
     QStringList failures;
     const auto attempt = [&failures](auto&& step) {
         try {
@@ -574,15 +584,19 @@ void TQLM_Mobile::TimerFecharTimer() {
             failures << QString::fromLocal8Bit(e.what());
         }
     };
+    // Records the file refused while the panel ran get one more chance, before
+    // the number they take is stored with the settings.
+    if (log_ && !log_->writeWaiting(busyWaitMs))
+        failures << QStringLiteral("%1 registro(s) de evento não puderam ser gravados no banco de dados %2.")
+                        .arg(log_->waiting())
+                        .arg(databasePath(folder_));
+    if (mainDb_) mainDb_->setBusyTimeout(busyWaitMs);
     attempt([this] { storeSettings(); });
     // The log goes back into Bd, so the file alone holds the whole run while the
     // panel is closed. If that fails the log stays beside it and nothing is lost.
     attempt([this] {
         if (mainDb_) mainDb_->checkpoint();
     });
-    // The operator reads what went wrong before the window goes away.
-    if (!failures.isEmpty()) ErrorMsg(failures.join(QStringLiteral("\r")));
-
     outputs_.reset();
     link_.reset();
     log_.reset();
@@ -590,10 +604,40 @@ void TQLM_Mobile::TimerFecharTimer() {
     eventos_.reset();
     mainDb_.reset();
     reportDb_.reset();
+    return failures;
+}
+
+void TQLM_Mobile::closeWindows() {
     closeAllowed_ = true;
     report_->close();
     help_->close();
     close();
+}
+
+void TQLM_Mobile::TimerFecharTimer() {
+    TimerFechar->stop();
+    if (ending_) return;
+    ending_ = true;
+    const QStringList failures = finishStorage(kClosingBusyWaitMs);
+    // The operator reads what went wrong before the window goes away.
+    if (!failures.isEmpty()) ErrorMsg(failures.join(QStringLiteral("\r")));
+    closeWindows();
+}
+
+void TQLM_Mobile::endFromOutside(bool closeTheWindows) {
+    if (ending_) return;
+    ending_ = true;
+    TimerFechar->stop();
+    QStringList failures;
+    disconnectForExit(&failures);
+    // Shorter waits than the closing tick's: a session that ends does not wait long.
+    failures << finishStorage(kEndingBusyWaitMs);
+    for (const QString& f : std::as_const(failures)) {
+        QString line = f;
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        std::fprintf(stderr, "painel-r2t6: %s\n", line.toLocal8Bit().constData());
+    }
+    if (closeTheWindows) closeWindows();
 }
 
 void TQLM_Mobile::closeEvent(QCloseEvent* e) {

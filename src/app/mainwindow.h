@@ -79,6 +79,12 @@ public:
     void ComboBox2ClosePopup();
     void Image1Click();
     void TimerFecharTimer();
+    // An ending from outside (a signal, the end of the session): the exit
+    // image's sequence at once, without boxes and without the closing timer,
+    // so it is over within about two seconds. What could not be stored is
+    // written to the standard error. The windows are closed at the end unless
+    // they can no longer be touched (the display is gone).
+    void endFromOutside(bool closeTheWindows);
 
     bool controlTabSelected() const;
     // Window placement helpers shared with the configuration tab:
@@ -107,6 +113,13 @@ private:
     void placeAtDesignSize();  // 1451 × 863, centred on the screen
     void pageChanged(int index);
     void storeSettings();  // closing tick: the settings row
+    // The exit image's disconnections: every open link closed and recorded.
+    // Storage failures are added to `failures` when given, else thrown.
+    void disconnectForExit(QStringList* failures);
+    // The closing tick's work: waiting records, the settings row, the log
+    // folded back, the tables released. Returns what failed.
+    QStringList finishStorage(int busyWaitMs);
+    void closeWindows();
 
     QString folder_;
     PainelState st_;
@@ -128,6 +141,7 @@ private:
     bool sizeRestored_ = false;   // start-up got as far as the stored window size
     bool exitRequested_ = false;  // the exit image was clicked (or the window closed)
     bool closeAllowed_ = false;   // set by the closing tick: only it ends the program
+    bool ending_ = false;         // the closing tick or an ending from outside has begun
 };
 
 }  // namespace r2t6

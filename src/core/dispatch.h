@@ -22,4 +22,17 @@ void guarded(F&& handler) {
     }
 }
 
+// For handlers that must never wait under a box (poll ticks): the failure's
+// box comes up after the handler has returned.
+template <typename F>
+void guardedPosting(F&& handler) {
+    try {
+        handler();
+    } catch (const Error& e) {
+        PostMsg(MessageKind::Error, e.text());
+    } catch (const std::exception& e) {
+        PostMsg(MessageKind::Error, QString::fromLocal8Bit(e.what()));
+    }
+}
+
 }  // namespace r2t6

@@ -1,6 +1,7 @@
 #include "core/messages.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 
 namespace r2t6 {
@@ -12,6 +13,7 @@ public:
     void show(MessageKind, const QString& text) override {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     }
+    void post(MessageKind kind, const QString& text) override { show(kind, text); }
 };
 StderrSink stderrSink;
 MessageSink* current = &stderrSink;
@@ -24,6 +26,21 @@ MessageSink* setMessageSink(MessageSink* sink) {
 }
 
 MessageSink* messageSink() { return current; }
+
+void MessageSink::post(MessageKind kind, const QString& text) {
+    // Texts waiting for their box; the box itself keeps one open per error text.
+    static QStringList waiting;
+    const QString key = QString::number(int(kind)) + QLatin1Char(':') + text;
+    if (waiting.contains(key)) return;
+    waiting.append(key);
+    // To whichever sink is installed when the box comes up.
+    QTimer::singleShot(0, [kind, text, key] {
+        waiting.removeOne(key);
+        current->show(kind, text);
+    });
+}
+
+void PostMsg(MessageKind kind, const QString& text) { current->post(kind, text); }
 
 void ShowMsg(const QString& TheMessage) { current->show(MessageKind::Information, TheMessage); }
 void PlainMsg(const QString& text) { current->show(MessageKind::Plain, text); }

@@ -21,6 +21,11 @@ public:
     virtual ~MessageSink() = default;
     // Returns when the operator has closed the box.
     virtual void show(MessageKind kind, const QString& text) = 0;
+    // Shows the box once the running handler has returned; a text already
+    // waiting is not queued twice. For code that must not wait under a box:
+    // Qt delivers no timer again while its earlier event is still running, so a
+    // box opened inside a poll tick would hold that position's polling.
+    virtual void post(MessageKind kind, const QString& text);
 };
 
 // Installs the sink every message goes to; returns the previous one.
@@ -30,6 +35,8 @@ MessageSink* messageSink();
 void ShowMsg(const QString& TheMessage);  // information box
 void PlainMsg(const QString& text);       // plain box
 void ErrorMsg(const QString& text);       // default error box
+// The same boxes, shown after the running handler (see MessageSink::post).
+void PostMsg(MessageKind kind, const QString& text);
 
 // Records messages instead of showing them; used by tests and headless tools.
 class MessageRecorder : public MessageSink {
@@ -39,6 +46,8 @@ public:
         QString text;
     };
     void show(MessageKind kind, const QString& text) override { entries.push_back({kind, text}); }
+    // Recording holds nothing up: a posted message is recorded at once.
+    void post(MessageKind kind, const QString& text) override { show(kind, text); }
     QStringList texts() const;
     void clear() { entries.clear(); }
     std::vector<Entry> entries;

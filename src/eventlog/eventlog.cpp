@@ -2,6 +2,8 @@
 
 #include "storage/table.h"
 
+#include "core/messages.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QTime>
@@ -17,6 +19,7 @@ const QString kHora = QStringLiteral("Hora_evento");
 const QString kIp = QStringLiteral("Ip_causador");
 const QString kNs = QStringLiteral("Ns_causador");
 const QString kAcao = QStringLiteral("Acao");
+const QString kUltimo = QStringLiteral("Ultimo_indice_registrado");
 
 // Grid column order: N, Evento, Estado, Data, Hora, IP, ID, Obs.
 const QString* const kGridColumns[] = {&kIndice, &kTipo, &kDescricao, &kData, &kHora, &kIp, &kNs, &kAcao};
@@ -76,6 +79,10 @@ QString longTimeFormatWithoutZone(const QString& format) {
 }
 
 EventLog::EventLog(Table& eventos, PainelState& state, EventView& view) : eventos_(eventos), st_(state), view_(view) {
+    eventos_.database().setBusyTimeout(kBusyWaitMs);
+    retry_.setInterval(kRetryAfter);
+    retry_.setSingleShot(true);
+    QObject::connect(&retry_, &QTimer::timeout, [this] { flushAndTell(); });
     dateText = [] { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); };
     timeText = [] {
         const QLocale loc = QLocale::system();
@@ -141,59 +148,163 @@ void EventLog::Registrar_LogDesconexao() {
 void EventLog::Registrar_LogEntradas() {
     const int p = st_.Qual_Local;
     if (!inSlots(p)) return;  // no position, no memory to compare with
+    bool changed = false;
     for (int j = 1; j <= kItems; ++j) {
         if (st_.Entrada[j] == st_.Entrada_anterior[j][p]) continue;
         st_.Descricao = st_.Entrada[j];
-        store(st_.Evento, local(p) + QStringLiteral(": ") + st_.Entrada[j], st_.Qual_IP, st_.Num_serie_ret[p]);
-        // Remembered only once stored: a change whose record failed is recorded by the next reply.
+        // Remembered at once: a record the file refuses waits in order, so a
+        // change that goes and comes back while it does leaves both records.
         st_.Entrada_anterior[j][p] = st_.Entrada[j];
+        pending_.push_back({st_.Evento, local(p) + QStringLiteral(": ") + st_.Entrada[j], dateText(), timeText(),
+                            st_.Qual_IP, st_.Num_serie_ret[p]});
+        changed = true;
     }
+    // The changes of one reply go to the file together.
+    if (!changed) return;
+    while (int(pending_.size()) > kGridRows) pending_.pop_front();
+    flushAndTell();
 }
 
 QString EventLog::local(int p) const { return inSlots(p) ? st_.Local_Selecionado[p] : QString(); }
 
 void EventLog::store(const QString& tipo, const QString& descricao, const QString& ip, const QString& ns) {
-    view_.setCaption(QStringLiteral("Relatório de Eventos - Último n: ") + QString::number(st_.Num_evento));
-
-    if (eventos_.recordCount() < kGridRows)
-        eventos_.append();
-    else
-        eventos_.edit();  // the record at the write position
-    eventos_.setInt(kIndice, st_.Num_evento);
-    eventos_.setText(kTipo, tipo);
-    eventos_.setText(kDescricao, descricao);
-    eventos_.setText(kData, dateText());
-    eventos_.setText(kHora, timeText());
-    eventos_.setText(kIp, ip);
-    eventos_.setText(kNs, ns);
-    eventos_.setText(kAcao, QString());
-    postOrCancel(eventos_);
-
-    view_.setRow(st_.Num_evento, rowTexts(eventos_));
-
-    // The write position never leaves the table: on the last record it stays.
-    if (eventos_.recNo() + 1 < eventos_.recordCount()) eventos_.next();
-
-    ++st_.Num_evento;
-    if (st_.Num_evento > kGridRows - 1) {
-        st_.Num_evento = 0;
-        eventos_.first();
-        eventos_.edit();
-        eventos_.setInt(kIndice, 0);
-        postOrCancel(eventos_);
-    }
-
-    if (view_.selectedRow() != st_.Num_evento - 1) view_.selectRow(st_.Num_evento - 1);
+    // The date and time are the event's, whenever the file takes the record.
+    pending_.push_back({tipo, descricao, dateText(), timeText(), ip, ns});
+    // A ring's worth at most: older ones would be overwritten by these anyway.
+    while (int(pending_.size()) > kGridRows) pending_.pop_front();
+    flushAndTell();
 }
 
-void EventLog::deleteAll() {
-    eventos_.refresh();
-    if (eventos_.recordCount() > 0) {
-        eventos_.first();
-        eventos_.next();
-        while (!eventos_.eof()) eventos_.deleteCurrent();
+void EventLog::flushAndTell() {
+    try {
+        flush();
+    } catch (const StorageError& e) {
+        retry_.start();
+        if (told_) return;
+        told_ = true;
+        // Shown once the running handler has returned: a box opened inside a
+        // poll tick would hold that position's polling while it is open.
+        PostMsg(MessageKind::Error, e.text());
+        return;
     }
-    st_.Num_evento = 0;
+    told_ = false;
+    retry_.stop();
+}
+
+bool EventLog::writeWaiting(int busyWaitMs) {
+    if (pending_.empty()) return true;
+    eventos_.database().setBusyTimeout(busyWaitMs);
+    try {
+        flush();
+    } catch (const StorageError&) {
+    }
+    eventos_.database().setBusyTimeout(kBusyWaitMs);
+    return pending_.empty();
+}
+
+void EventLog::saveNextNumber() {
+    if (!settings_) {
+        auto t = std::make_unique<Table>(eventos_.database(), QStringLiteral("Bd_Valores"));
+        t->open();
+        settings_ = std::move(t);
+    }
+    if (settings_->recordCount() == 0) return;  // no settings row: start-up has said so
+    settings_->first();
+    settings_->edit();
+    settings_->setInt(kUltimo, st_.Num_evento);
+    postOrCancel(*settings_);
+}
+
+void EventLog::flush() {
+    if (pending_.empty()) return;
+    // What the ring looked like, to put back when the file refuses.
+    const int numero = st_.Num_evento;
+    const int place = eventos_.recNo();
+    struct Shown {
+        int row;
+        QStringList columns;
+    };
+    std::vector<Shown> shown;
+    view_.setCaption(QStringLiteral("Relatório de Eventos - Último n: ") + QString::number(numero));
+    try {
+        Transaction tx(eventos_.database());
+        for (const Pending& e : pending_) {
+            if (eventos_.recordCount() < kGridRows)
+                eventos_.append();
+            else
+                eventos_.edit();  // the record at the write position
+            eventos_.setInt(kIndice, st_.Num_evento);
+            eventos_.setText(kTipo, e.tipo);
+            eventos_.setText(kDescricao, e.descricao);
+            eventos_.setText(kData, e.data);
+            eventos_.setText(kHora, e.hora);
+            eventos_.setText(kIp, e.ip);
+            eventos_.setText(kNs, e.ns);
+            eventos_.setText(kAcao, QString());
+            postOrCancel(eventos_);
+            shown.push_back({st_.Num_evento, rowTexts(eventos_)});
+
+            // The write position never leaves the table: on the last record it stays.
+            if (eventos_.recNo() + 1 < eventos_.recordCount()) eventos_.next();
+
+            ++st_.Num_evento;
+            if (st_.Num_evento > kGridRows - 1) {
+                st_.Num_evento = 0;
+                eventos_.first();
+                eventos_.edit();
+                eventos_.setInt(kIndice, 0);
+                postOrCancel(eventos_);
+            }
+        }
+        saveNextNumber();
+        tx.commit();
+    } catch (const StorageError&) {
+        // Rolled back: the rows, the number and the write position are as before.
+        st_.Num_evento = numero;
+        try {
+            eventos_.refresh();
+            eventos_.moveTo(place);
+        } catch (const StorageError&) {
+        }
+        throw;
+    }
+    pending_.clear();
+
+    for (const Shown& s : shown) {
+        view_.setCaption(QStringLiteral("Relatório de Eventos - Último n: ") + QString::number(s.row));
+        view_.setRow(s.row, s.columns);
+        const int next = s.row + 1 > kGridRows - 1 ? 0 : s.row + 1;
+        if (view_.selectedRow() != next - 1) view_.selectRow(next - 1);
+    }
+}
+
+EventLog::~EventLog() = default;
+
+void EventLog::deleteAll() {
+    // The operator erases the records, the ones still waiting with them.
+    pending_.clear();
+    retry_.stop();
+    told_ = false;
+    const int numero = st_.Num_evento;
+    try {
+        Transaction tx(eventos_.database());
+        eventos_.refresh();
+        if (eventos_.recordCount() > 0) {
+            eventos_.first();
+            eventos_.next();
+            while (!eventos_.eof()) eventos_.deleteCurrent();
+        }
+        st_.Num_evento = 0;
+        saveNextNumber();
+        tx.commit();
+    } catch (const StorageError&) {
+        st_.Num_evento = numero;
+        try {
+            eventos_.refresh();
+        } catch (const StorageError&) {
+        }
+        throw;
+    }
     eventos_.first();
     view_.clearAll();
 }

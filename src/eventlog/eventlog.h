@@ -6,7 +6,11 @@
 #include "core/state.h"
 
 #include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <deque>
 #include <functional>
+#include <memory>
 
 namespace r2t6 {
 
@@ -28,9 +32,21 @@ public:
     virtual void clearAll() = 0;                                   // every cell of all 201 rows empty
 };
 
+// Every record is kept in order until the file has taken it: a record the
+// file refuses (another program holds it, a disk fault) waits, with the date
+// and time of its event, and is written before any newer one as soon as the
+// file takes writes again (at the next record, or a retry a second later).
+// The next event number is written with each record, in the same transaction,
+// so however the program ends the next start numbers after the newest record.
 class EventLog {
 public:
+    // How long a record waits for a lock another program holds: short, since
+    // the record is kept and the user-interface thread must not stall.
+    static constexpr int kBusyWaitMs = 50;
+    static constexpr std::chrono::milliseconds kRetryAfter{1000};
+
     EventLog(Table& eventos, PainelState& state, EventView& view);
+    ~EventLog();
 
     // At start-up: an empty table gets one row with Indice 1 (and
     // Num_evento := 0); a table longer than the ring is cut to its first row
@@ -46,20 +62,39 @@ public:
     void Registrar_LogEntradas();    // Entrada[1..4], Evento, Qual_Local, Qual_IP
 
     // "Apagar" after the password matched: keep the first record, empty the grid,
-    // restart at event 0 on the first record.
+    // restart at event 0 on the first record. Records still waiting go too.
     void deleteAll();
+
+    // Records not yet taken by the file.
+    int waiting() const { return int(pending_.size()); }
+    // Tries to write the waiting records now, waiting up to `busyWaitMs` for a
+    // lock held elsewhere; true when none is left waiting. Reports nothing.
+    bool writeWaiting(int busyWaitMs);
 
     // Date and time texts; replaceable so tests can pin the clock.
     std::function<QString()> dateText;
     std::function<QString()> timeText;
 
 private:
+    struct Pending {
+        QString tipo, descricao, data, hora, ip, ns;
+    };
     QString local(int p) const;  // Local_Selecionado[p], empty outside the arrays
     void store(const QString& tipo, const QString& descricao, const QString& ip, const QString& ns);
+    // Writes every waiting record in one transaction; throws StorageError and
+    // leaves them waiting, with the ring as it was, when the file refuses.
+    void flush();
+    // flush(), with the operator told once per run of refusals.
+    void flushAndTell();
+    void saveNextNumber();
 
     Table& eventos_;
     PainelState& st_;
     EventView& view_;
+    std::deque<Pending> pending_;
+    bool told_ = false;  // the current run of refusals has had its box
+    QTimer retry_;
+    std::unique_ptr<Table> settings_;  // Bd_Valores on the events' connection, for the next number
 };
 
 }  // namespace r2t6

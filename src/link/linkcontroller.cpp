@@ -9,7 +9,6 @@
 #include "storage/table.h"
 
 #include <QDeadlineTimer>
-#include <exception>
 
 namespace r2t6 {
 
@@ -54,7 +53,10 @@ LinkController::LinkController(PainelState& state, Table& valores, PanelView& pa
         // clock, so timers that keep to the same steps run out together and
         // the fifteen ticks of a step share one wake-up of the process.
         t->setTimerType(Qt::CoarseTimer);
-        connect(t, &QTimer::timeout, this, [this, p] { guarded([this, p] { pollTick(p); }); });
+        // A box opened inside a tick would hold this position's polling while it
+        // is open (Qt delivers no timer again while its earlier event runs):
+        // the tick's boxes come up after it has returned.
+        connect(t, &QTimer::timeout, this, [this, p] { guardedPosting([this, p] { pollTick(p); }); });
         timers_[p] = t;
     }
 }
@@ -78,6 +80,13 @@ bool LinkController::isConnected(int p) const {
     } catch (const LinkError&) {
         return false;
     }
+}
+
+bool LinkController::closeIfReset(int p) {
+    if (!isPosition(p) || !clients_[p]->isOpen() || isConnected(p)) return false;
+    closeSequence(p);
+    timers_[p]->stop();  // also when the notification could not run
+    return true;
 }
 
 void LinkController::connectClick(int p) {
@@ -208,8 +217,9 @@ void LinkController::dropForSilence(int p) {
     if (!open) return;
     closeSequence(p);
     setState(p, estado::Desconectado);
-    ShowMsg(QStringLiteral("Módulo ") + st_.Local_Selecionado[p] + QStringLiteral(" - Ip: ") + c.host() +
-            QStringLiteral(" foi desconectado por falta de comunicação! Verifique e conecte novamente."));
+    PostMsg(MessageKind::Information,
+            QStringLiteral("Módulo ") + st_.Local_Selecionado[p] + QStringLiteral(" - Ip: ") + c.host() +
+                QStringLiteral(" foi desconectado por falta de comunicação! Verifique e conecte novamente."));
 }
 
 void LinkController::showReply(int p, const StatusReply& reply) {
@@ -227,16 +237,10 @@ void LinkController::showReply(int p, const StatusReply& reply) {
     }
     st_.Qual_Local = p;
     st_.Qual_IP = clients_[p]->host();
-    // A record that cannot be stored does not keep the relay lamps from following the module.
-    std::exception_ptr unrecorded;
-    try {
-        log_.Registrar_LogEntradas();
-    } catch (const StorageError&) {
-        unrecorded = std::current_exception();
-    }
+    // A record the file refuses waits in the log; the lamps go on following the module.
+    log_.Registrar_LogEntradas();
     for (int n = 1; n <= kItems; ++n) st_.Rele[n][p] = reply.relay[n - 1];
     for (int n = 1; n <= kItems; ++n) panel_.showOutput(p, n, st_.Rele[n][p]);
-    if (unrecorded) std::rethrow_exception(unrecorded);
 }
 
 void LinkController::pollTick(int p) {
@@ -256,30 +260,22 @@ void LinkController::pollTick(int p) {
     const ReplyAttempt attempt = readStatusReply(c, st_.Tempo_desconectar[p]);
     if (attempt.outcome == ReplyAttempt::NoReply) return;
     if (attempt.outcome == ReplyAttempt::ReadFailure) {
-        // Stopped before the box, whose event loop keeps the timers ticking.
         timers_[p]->stop();
-        ShowMsg(QStringLiteral("Conexão resetada pelo módulo ") + c.host() + QStringLiteral(" ! Conecte novamente."));
+        PostMsg(MessageKind::Information,
+                QStringLiteral("Conexão resetada pelo módulo ") + c.host() + QStringLiteral(" ! Conecte novamente."));
         c.disconnect();
         return;
     }
 
-    // A record that cannot be stored still gets the module its next request:
-    // without one it would fall silent and be dropped for it 15 s later.
-    std::exception_ptr unrecorded;
-    try {
-        showReply(p, attempt.reply);
-    } catch (const StorageError&) {
-        unrecorded = std::current_exception();
-    }
+    showReply(p, attempt.reply);
 
     // Not handled here: the failure goes to the default error box and the loss
     // rule drops the link later.
     try {
         c.write(statusRequest(st_.Num_serie_cad[p]));
     } catch (const LinkError& e) {
-        ErrorMsg(e.text());
+        PostMsg(MessageKind::Error, e.text());
     }
-    if (unrecorded) std::rethrow_exception(unrecorded);
 }
 
 void LinkController::Monta_Comando() {

@@ -58,6 +58,11 @@ public:
     void sendProcedure(int p, const QByteArray& frame);
     // Whether position p is connected; a failing query counts as not connected.
     bool isConnected(int p) const;
+    // A link the module reset keeps its socket open, but every query of it
+    // fails. Wherever the panel finds one it is closed the way every link is
+    // closed: the close sequence, its disconnection record, "Desconectado",
+    // its poll timer stopped. Returns whether position p was such a link.
+    bool closeIfReset(int p);
 
     // Runs after a record was loaded by SelecionaLocal (enables the configuration
     // tab's delete and save images).

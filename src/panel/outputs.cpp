@@ -42,8 +42,9 @@ void OutputActuator::outputClick(int p, int n) {
     try {
         open = c.connected();
     } catch (const LinkError&) {
-        // Closed without the disconnection handling: no record, the timer runs on.
-        c.closeSocket();
+        // A link the module reset: closed as every link is, with its record,
+        // so no running timer is left on a closed socket.
+        link_.closeIfReset(p);
         panel_.setConnectionText(p, cellWithState(local, estado::Desconectado));
         ShowMsg(outputQuirks(p).namedMessage
                     ? QStringLiteral("O módulo ") + local + QStringLiteral(" desconectou por falha de comunicação !")

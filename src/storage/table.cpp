@@ -119,7 +119,9 @@ void Database::configure() {
     // A read-only file keeps its journal (no log can be written beside it), and
     // so does a file another program holds while the switch is asked for.
     if (!sqlite3_db_readonly(db_, "main")) sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    check(sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), "open");
+    // FULL: the log is synced at every commit, so a stored record also
+    // survives a power loss, not only a crash of the program.
+    check(sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), "open");
     // Closing writes nothing: a checkpoint failing there could not be reported
     // to anyone. The log stays beside the file and the next start reads it.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -141,6 +143,26 @@ Database::~Database() { sqlite3_close_v2(db_); }
 void Database::checkpoint() {
     // Without a log (a file kept in journal mode) there is nothing to fold back.
     check(sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), "checkpoint");
+}
+
+void Database::setBusyTimeout(int ms) { sqlite3_busy_timeout(db_, ms); }
+
+void Database::exec(const char* sql, const char* what) {
+    check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), what);
+}
+
+Transaction::Transaction(Database& db) : db_(db) {
+    db_.requireUnmoved("begin");
+    db_.exec("BEGIN IMMEDIATE", "begin");
+}
+
+Transaction::~Transaction() {
+    if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    db_.exec("COMMIT", "commit");
+    open_ = false;
 }
 
 QString Database::errorText() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }

@@ -47,12 +47,32 @@ public:
     // Copies the write-ahead log into the file and empties it, so the file alone
     // is complete; throws StorageError when another connection keeps it from finishing.
     void checkpoint();
+    // How long a write waits for a lock another program holds before it fails.
+    void setBusyTimeout(int ms);
+    // Runs one statement without parameters; throws StorageError.
+    void exec(const char* sql, const char* what);
 
 private:
     void configure();  // the connection's settings; throws StorageError
 
     QString path_;
     sqlite3* db_ = nullptr;
+};
+
+// One write transaction: the lock is taken at once (a file another program
+// holds fails here, before anything changed); whatever is not committed is
+// rolled back when it goes out of scope.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& db_;
+    bool open_ = true;
 };
 
 struct StmtReleaser {

@@ -598,14 +598,14 @@ private slots:
         QCOMPARE(settings.value(0).value(QStringLiteral("Qtde_modulos")).toInt(), 1);
     }
 
-    void failedExitEndsOnTheNextTry_data() {
-        QTest::addColumn<bool>("released");  // the other program lets go before the second try
-        QTest::addColumn<bool>("byClose");   // the second try is a close from the window system
-        QTest::newRow("lock released, exit image again") << true << false;
-        QTest::newRow("lock still held, exit image again") << false << false;
+    void exitWithTheFileLocked_data() {
+        QTest::addColumn<bool>("released");  // the other program lets go within the closing second
+        QTest::addColumn<bool>("byClose");   // a close from the window system instead of the exit image
+        QTest::newRow("lock released, exit image") << true << false;
+        QTest::newRow("lock still held, exit image") << false << false;
         QTest::newRow("lock still held, window closed") << false << true;
     }
-    void failedExitEndsOnTheNextTry() {
+    void exitWithTheFileLocked() {
         QFETCH(bool, released);
         QFETCH(bool, byClose);
         test::DataFolder folder;
@@ -616,30 +616,35 @@ private slots:
         for (int p = 1; p <= 2; ++p) w->link().connectClick(p);
         QVERIFY(w->link().isConnected(1) && w->link().isConnected(2));
 
+        // One try is enough: the disconnection records wait for the file and
+        // the closing tick writes them, or says how many it could not.
         auto lock = std::make_unique<OtherConnection>(folder.db(), kWriteLock);
         QVERIFY(lock->ok());
-        click(w->Image1);
-        QCOMPARE(errors(recorder).size(), 1);  // the disconnection record could not be written
-        QTest::qWait(1200);
-        QVERIFY(w->isVisible());
-        recorder.clear();
-
-        if (released) lock.reset();
         if (byClose)
             w->close();
         else
             click(w->Image1);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 8000);
+        QCOMPARE(errors(recorder).size(), 1);  // told once that the file refuses
+        QVERIFY(!w->link().client(1).isOpen() && !w->link().client(2).isOpen());
+        if (released) lock.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
         lock.reset();
         QCOMPARE(folder.integrityCheck(), QStringLiteral("ok"));
+        QCOMPARE(countEvents(folder, QStringLiteral("Conexão")), 2);  // nothing stored is lost
         if (released) {
-            QVERIFY(recorder.entries.empty());
-            QCOMPARE(countEvents(folder, QStringLiteral("Desconexão")), 1);  // the one that could be written
-            QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), w->state().Num_evento);
+            QCOMPARE(errors(recorder).size(), 1);
+            const auto rows = folder.rows(QStringLiteral("BD_Eventos"));
+            QCOMPARE(rows.value(rows.size() - 2).value(QStringLiteral("Descrição")).toString(),
+                     QStringLiteral("Desconectado de M1"));
+            QCOMPARE(rows.value(rows.size() - 1).value(QStringLiteral("Descrição")).toString(),
+                     QStringLiteral("Desconectado de M2"));
+            QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 4);
         } else {
-            QVERIFY(!errors(recorder).isEmpty());
+            QCOMPARE(errors(recorder).size(), 2);
+            QVERIFY2(errors(recorder)[1].startsWith(QStringLiteral("2 registro(s) de evento não puderam ser gravados")),
+                     qPrintable(errors(recorder)[1]));
             QCOMPARE(countEvents(folder, QStringLiteral("Desconexão")), 0);
-            QCOMPARE(countEvents(folder, QStringLiteral("Conexão")), 2);  // nothing stored is lost
+            QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 2);
         }
     }
 

@@ -1,9 +1,10 @@
 // r2t6-stormer DATA_FOLDER TAG: the whole panel, offscreen and without boxes,
 // connected to every registered module and polling them as fast as they
 // answer, for a test to kill in the middle of an input storm. Prints "ready"
-// once polling, then "posted PLACE HORA" as soon as each event record's post
-// has returned (PLACE: its place in BD_Eventos; HORA: its Hora_evento, made
-// unique with TAG and a sequence number). Runs until it is killed.
+// once polling, then "posted INDICE HORA" as soon as each event record is in
+// the grid, which it reaches once the file has committed it (INDICE: its
+// number; HORA: its Hora_evento, made unique with TAG and a sequence number).
+// Runs until it is killed.
 
 #include "app/mainwindow.h"
 #include "core/dispatch.h"
@@ -51,12 +52,11 @@ int main(int argc, char** argv) {
         return QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")) + tag + QLatin1Char('-') +
                QString::number(++seq);
     };
-    // The grid row is written right after the post returned, while the table's
-    // cursor still stands on the stored record.
+    // A grid row is written once its record is committed; the row is the record's number.
     QTableWidget* grid = w.reportWindow().StringGrid1;
     QObject::connect(grid, &QTableWidget::itemChanged, [&](QTableWidgetItem* item) {
         if (item->column() != kHoraColumn) return;
-        say("posted " + QByteArray::number(w.eventos().recNo()) + ' ' + item->text().toUtf8());
+        say("posted " + QByteArray::number(item->row()) + ' ' + item->text().toUtf8());
     });
 
     QList<int> polled;

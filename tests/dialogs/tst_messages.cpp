@@ -188,7 +188,8 @@ private slots:
         BoxSeen seen;
         watchNextBox(this, seen);
         w.link().pollTick(7);
-        QVERIFY(seen.found);
+        // The box comes up once the tick has returned.
+        QTRY_VERIFY(seen.found);
         QVERIFY(seen.shown.startsWith(QStringLiteral("Módulo ") + kHostile + QStringLiteral(" - Ip: 127.0.0.1")));
         QVERIFY(seen.literal);
         QCOMPARE(w.panel().connectionText(7), kHostile + QStringLiteral("\rDesconectado"));

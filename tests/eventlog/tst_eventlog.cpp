@@ -70,7 +70,7 @@ private slots:
     void columnsOfEachKind_data();
     void columnsOfEachKind();
     void inputMemoryPerPosition();
-    void storageFailureStopsTheEvent();
+    void refusedRecordsWaitInOrder();
     void deletion_data();
     void deletion();
     void deletionThenNextEvent();
@@ -327,25 +327,52 @@ void TstEventLog::inputMemoryPerPosition() {
     QCOMPARE(st.Entrada_anterior[2][1], QStringLiteral("E2-OFF"));
 }
 
-void TstEventLog::storageFailureStopsTheEvent() {
+void TstEventLog::refusedRecordsWaitInOrder() {
     test::DataFolder df;
     Run run(df);
     run.start(0);
+    MessageRecorder boxes;
+    ScopedMessageSink sink(&boxes);
     run.connection(1, QStringLiteral("a"));
     df.exec(
         QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON BD_Eventos BEGIN SELECT RAISE(ABORT, 'cheio'); END"));
 
-    QVERIFY_THROWS_EXCEPTION(StorageError, run.connection(1, QStringLiteral("b")));
-    QCOMPARE(run.win.windowTitle(), kCaption + QStringLiteral("1"));  // what was done before the failure stays
+    // Refused: told once, kept with the time of its event, nothing counted yet.
+    int clock = 0;
+    run.log.timeText = [&clock] { return QStringLiteral("t%1").arg(++clock); };
+    run.connection(1, QStringLiteral("b"));
+    run.connection(1, QStringLiteral("c"));
+    QCOMPARE(boxes.entries.size(), size_t(1));
+    QVERIFY2(boxes.entries[0].text.contains(QStringLiteral("cheio")), qPrintable(boxes.entries[0].text));
+    QCOMPARE(run.log.waiting(), 2);
     QCOMPARE(run.st.Num_evento, 1);
     QCOMPARE(df.rowCount(kEventos), 2);
     QCOMPARE(run.cell(1, 0), QString());
 
+    // The file takes writes again: the waiting records first, in order, then the new one.
     df.exec(QStringLiteral("DROP TRIGGER recusa"));
-    run.connection(1, QStringLiteral("c"));
-    QCOMPARE(df.rowCount(kEventos), 3);
-    QCOMPARE(ip(df.rows(kEventos)[2]), QStringLiteral("c"));
-    QCOMPARE(run.cell(1, 5), QStringLiteral("c"));
+    run.connection(1, QStringLiteral("d"));
+    QCOMPARE(run.log.waiting(), 0);
+    const auto rows = df.rows(kEventos);
+    QCOMPARE(rows.size(), 5);
+    QStringList ips, horas;
+    for (int i = 2; i < 5; ++i) {
+        ips << ip(rows[i]);
+        horas << rows[i].value(QStringLiteral("Hora_evento")).toString();
+    }
+    QCOMPARE(ips, (QStringList{"b", "c", "d"}));
+    QCOMPARE(horas, (QStringList{"t1", "t2", "t3"}));
+    QCOMPARE(run.cell(3, 5), QStringLiteral("d"));
+    QCOMPARE(run.st.Num_evento, 4);
+    QCOMPARE(df.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 4);
+    QCOMPARE(boxes.entries.size(), size_t(1));
+
+    // A new run of refusals is told again; no more than a ring's worth waits.
+    df.exec(
+        QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON BD_Eventos BEGIN SELECT RAISE(ABORT, 'cheio'); END"));
+    for (int i = 0; i < kGridRows + 5; ++i) run.connection(1, QStringLiteral("x%1").arg(i));
+    QCOMPARE(boxes.entries.size(), size_t(2));
+    QCOMPARE(run.log.waiting(), kGridRows);
 }
 
 void TstEventLog::deletion_data() {

@@ -232,11 +232,11 @@ void TestOutputs::connectedQueryFailure() {
     QCOMPARE(rig.messages.texts(), QStringList{message});
     QCOMPARE(rig.cell(p), QStringLiteral("Lab\rDesconectado"));
     QVERIFY(!rig.link().isConnected(p));
-    // Only the socket was closed: no disconnection record, and the timer runs on.
-    QVERIFY(rig.link().pollTimer(p).isActive());
-    QCOMPARE(rig.events(tipoDesconexao()).size(), 0);
+    QVERIFY(!rig.link().client(p).isOpen());
+    // Closed as every link is: its record, and no timer left polling a closed socket.
+    QVERIFY(!rig.link().pollTimer(p).isActive());
+    QCOMPARE(rig.descriptions(tipoDesconexao()), QStringList{QStringLiteral("Desconectado de Lab")});
     QCOMPARE(rig.events(kSaida).size(), 0);
-    rig.link().pollTimer(p).stop();
 }
 
 void TestOutputs::clickOnDisconnectedPosition() {

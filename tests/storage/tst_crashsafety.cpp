@@ -1,10 +1,12 @@
 // The panel killed (SIGKILL) at random moments in the middle of an input
-// storm, again and again on the same file. After every kill the file passes
-// integrity_check, the settings row and the module records are as they were,
-// the event ring holds at most 201 rows, and every event whose post had
-// returned is there, or a later event of the same run in its place (the ring
-// overwrites, and an unclean stop leaves the stored event number behind).
-// R2T6_CRASH_KILLS sets the number of kills (30 by default).
+// storm, again and again on the same file, so the ring is soon full and each
+// run starts where the killed one stopped. After every kill the file passes
+// integrity_check, the module records are as they were, the event ring holds
+// at most 201 rows, every event the grid showed (it shows a record once the
+// file committed it) is there, or a later event of the same run under its
+// number once the ring came round, and the settings row numbers the next
+// event after the newest one on file, so the next run overwrites none of
+// this run's records. R2T6_CRASH_KILLS sets the number of kills (30 by default).
 
 #include "support/testsupport.h"
 
@@ -85,7 +87,7 @@ void TestCrashSafety::killedInTheMiddleOfAStorm() {
         QVERIFY(panel.waitForFinished(5000));
         out += panel.readAllStandardOutput();
 
-        // The last event each place received in this run, counted only once its line was whole.
+        // The last event each number received in this run, counted only once its line was whole.
         QMap<int, QString> last;
         for (const QByteArray& line : out.split('\n')) {
             if (!line.startsWith("posted ") || !out.contains(line + '\n')) continue;
@@ -95,18 +97,44 @@ void TestCrashSafety::killedInTheMiddleOfAStorm() {
         QVERIFY(!last.isEmpty());
 
         QCOMPARE(folder.integrityCheck(), QStringLiteral("ok"));
-        QCOMPARE(folder.rows(QStringLiteral("Bd_Valores")), valores);
+        QCOMPARE(folder.rows(QStringLiteral("Bd_Valores")).mid(1), valores.mid(1));
         const QList<QVariantMap> eventos = folder.rows(QStringLiteral("BD_Eventos"));
         QVERIFY2(eventos.size() <= 201, qPrintable(QString::number(eventos.size())));
+        const QString tag = QStringLiteral("r%1").arg(k);
         for (auto it = last.cbegin(); it != last.cend(); ++it) {
-            QVERIFY2(it.key() < eventos.size(), qPrintable(QStringLiteral("place %1 missing").arg(it.key())));
-            // The printed event, or one of this run posted after it whose line the kill cut off.
-            const QString stored = eventos[it.key()].value(QStringLiteral("Hora_evento")).toString();
-            QVERIFY2(
-                stored == it.value() || (tagOf(stored) == tagOf(it.value()) && seqOf(stored) > seqOf(it.value())),
-                qPrintable(QStringLiteral("place %1 holds '%2', posted '%3'").arg(it.key()).arg(stored, it.value())));
+            // The printed event, or one of this run posted after it under the same number.
+            bool found = false;
+            QStringList held;
+            for (const QVariantMap& row : eventos) {
+                if (row.value(QStringLiteral("Indice")).toInt() != it.key()) continue;
+                const QString stored = row.value(QStringLiteral("Hora_evento")).toString();
+                held << stored;
+                found = found || stored == it.value() || (tagOf(stored) == tag && seqOf(stored) > seqOf(it.value()));
+            }
+            // In the ring's first round event 200 takes the last record, event 199's.
+            if (!found && it.key() == 199)
+                for (const QVariantMap& row : eventos) {
+                    const QString stored = row.value(QStringLiteral("Hora_evento")).toString();
+                    if (row.value(QStringLiteral("Indice")).toInt() == 200 && tagOf(stored) == tag &&
+                        seqOf(stored) > seqOf(it.value()))
+                        found = true;
+                }
+            QVERIFY2(found, qPrintable(QStringLiteral("number %1 holds '%2', posted '%3'")
+                                           .arg(it.key())
+                                           .arg(held.join(u','), it.value())));
             ++verified;
         }
+        // The newest record on file is this run's latest; the next start numbers after it.
+        int newest = -1, newestSeq = -1;
+        for (const QVariantMap& row : eventos) {
+            const QString hora = row.value(QStringLiteral("Hora_evento")).toString();
+            if (tagOf(hora) == tag && seqOf(hora) > newestSeq) {
+                newestSeq = seqOf(hora);
+                newest = row.value(QStringLiteral("Indice")).toInt();
+            }
+        }
+        QVERIFY(newest >= 0);
+        QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), (newest + 1) % 201);
     }
     qInfo("kills survived: %d; events checked after a kill: %d", kills, verified);
 }

@@ -320,6 +320,14 @@ void TestStorageFaults::ioFaults() {
             // Only folding the log back failed, after the settings were stored: they stay stored.
             QVERIFY2(errors[0].contains(QStringLiteral("(checkpoint)")), qPrintable(errors[0]));
             QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 57);
+        } else if (handler == Handler::Fechamento) {
+            // The commit's sync failed after its frames were written: the next
+            // opening of the file may find the row stored, but never half of it.
+            const QList<QVariantMap> after = folder.rows(QStringLiteral("Bd_Valores"));
+            if (after != valoresBefore) {
+                QCOMPARE(after.mid(1), valoresBefore.mid(1));
+                QCOMPARE(after[0].value(QStringLiteral("Ultimo_indice_registrado")).toInt(), 57);
+            }
         } else {
             QCOMPARE(folder.rows(QStringLiteral("Bd_Valores")), valoresBefore);  // nothing half-written
         }
@@ -362,8 +370,12 @@ void TestStorageFaults::writeLockHeldElsewhere() {
         QElapsedTimer waited;
         waited.start();
         panel.run(handler);
-        // The panel waited for the lock, but not much longer than a connect may take.
-        QVERIFY2(waited.elapsed() >= 900 && waited.elapsed() < 2500, qPrintable(QString::number(waited.elapsed())));
+        // A configuration save waits for the lock, but not much longer than a
+        // connect may take; an event record waits briefly and is kept for later.
+        if (handler == Handler::Evento)
+            QVERIFY2(waited.elapsed() < 500, qPrintable(QString::number(waited.elapsed())));
+        else
+            QVERIFY2(waited.elapsed() >= 900 && waited.elapsed() < 2500, qPrintable(QString::number(waited.elapsed())));
         const QStringList errors = errorTexts(panel.messages);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QStringLiteral("database is locked")), qPrintable(errors[0]));

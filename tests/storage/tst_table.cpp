@@ -5,8 +5,8 @@
 #include "storage/table.h"
 #include "support/testsupport.h"
 
-#include <sys/resource.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
