@@ -40,6 +40,7 @@ constexpr int kMaxPort = 65535;
 constexpr int kListFontPoints = 20;
 constexpr QRgb kNavy = 0xFF000080;
 
+// Typed into the name field by the operator, arms the clearing command; never a location's name.
 const QString kCommandWord = QStringLiteral("zerar");
 
 const QString kMsgSerial = QStringLiteral("O número de série (ID) deve conter 5 dígitos");
@@ -53,6 +54,7 @@ const QString kMsgUpdated = QStringLiteral(
 const QString kMsgClosing = QStringLiteral("O programa será encerrado, abra-o novamente.");
 // Refusals for entries the editor cannot store safely.
 const QString kMsgPort = QStringLiteral("A porta deve ser um número de 1 a 65535.");
+const QString kMsgReservedName = QStringLiteral("O nome \"zerar\" é reservado. Escolha outro nome para o local.");
 const QString kMsgNoSettings = QStringLiteral(
     "O banco de dados %1 não tem a linha de configurações. O cadastro não foi gravado.\rPara recriá-lo execute: "
     "painel-r2t6-init --force");
@@ -158,6 +160,9 @@ LocationEditor::LocationEditor(PainelState& st, EditedRecord& record, IoEditor& 
     connect(ComboBoxLocal, &QComboBox::activated, this, [this] {
         if (localChanges_ == localChangesAtInput_) guarded([this] { ComboBoxLocalChange(); });
     });
+    // Only the operator's own typing arms the clearing command, never a name loaded from the file.
+    connect(EditLocal, &QLineEdit::textEdited, this,
+            [this](const QString& text) { commandTyped_ = text == kCommandWord; });
     connect(ComboBoxPosicao, &QComboBox::currentIndexChanged, this, on(&LocationEditor::ComboBoxPosicaoChange));
     connect(ImgNovo, &QPushButton::clicked, this, on(&LocationEditor::ImgNovoClick));
     connect(ButtonConfirma, &QPushButton::clicked, this, on(&LocationEditor::ButtonConfirmaClick));
@@ -299,6 +304,7 @@ void LocationEditor::ComboBoxLocalChange() {
     const QString senha = t.asText(kSenhaConecta);
 
     EditLocal->setText(local);
+    commandTyped_ = false;  // a record of an older file may be named like the command
     if (ComboBoxPosicao->currentIndex() != position) {
         // Only a real change raises the position check, which must skip exactly this one.
         st_.Mudado_Local = true;
@@ -337,7 +343,7 @@ void LocationEditor::ComboBoxPosicaoChange() {
 }
 
 void LocationEditor::ImgNovoClick() {
-    if (EditLocal->text() == kCommandWord) clearingCommand();
+    if (commandTyped_ && EditLocal->text() == kCommandWord) clearingCommand();
     messages().stopHint();
     setRecordFieldsEnabled(true);
     ButtonConfirma->setEnabled(true);
@@ -356,6 +362,7 @@ void LocationEditor::ImgNovoClick() {
 
 void LocationEditor::clearingCommand() {
     EditLocal->clear();
+    commandTyped_ = false;
     Table& t = record_.table();
     t.refresh();
     if (t.recordCount() < 1) return;
@@ -382,6 +389,12 @@ void LocationEditor::ButtonConfirmaClick() {
     if (EditLocal->text().isEmpty() || Edit2->text().isEmpty() || Edit3->text().isEmpty() || Edit6->text().isEmpty() ||
         ComboBoxPosicao->currentIndex() <= 0) {
         ShowMsg(kMsgFillAll);
+        return;
+    }
+    // A record so named would look like the command once loaded again.
+    if (EditLocal->text() == kCommandWord) {
+        messages().showTimed(kMsgReservedName);
+        EditLocal->setFocus();
         return;
     }
     // The link reads the port as a number; anything else could never connect.

@@ -85,6 +85,8 @@ private:
     // choice did not change the index.
     int localChanges_ = 0;
     int localChangesAtInput_ = -1;
+    // The name field holds the command word because the operator typed it there.
+    bool commandTyped_ = false;
 };
 
 }  // namespace r2t6

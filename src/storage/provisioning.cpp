@@ -1,14 +1,19 @@
 #include "storage/provisioning.h"
 
+#include "core/state.h"
 #include "storage/schema.h"
 #include "storage/table.h"
 
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace r2t6 {
 
@@ -40,6 +45,50 @@ QImage drawLamp(QColor colour, bool lit) {
 void save(const QImage& img, const QString& path) {
     if (!img.save(path, "PNG")) throw StorageError(QStringLiteral("Não foi possível gravar %1").arg(path));
 }
+
+// Rolled back unless committed: a failure half-way leaves the file as it was.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) {
+        // The write lock from the start: what is checked is what is written over.
+        db_.check(sqlite3_exec(db_.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin");
+    }
+    ~Transaction() {
+        if (!done_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit() {
+        db_.check(sqlite3_exec(db_.handle(), "COMMIT", nullptr, nullptr, nullptr), "commit");
+        done_ = true;
+    }
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+const QString kPosicao = QStringLiteral("Posicao_tela");
+
+// The columns of a module record, on a row being appended or edited.
+void writeModule(Table& t, const ModuleEntry& m) {
+    t.setText(QStringLiteral("Local"), m.local);
+    t.setText(kPosicao, QStringLiteral("%1").arg(m.position, 2, 10, QLatin1Char('0')));
+    t.setText(QStringLiteral("Ip"), m.host);
+    t.setText(QStringLiteral("Porta"), m.port);
+    t.setText(QStringLiteral("Ns"), m.serial);
+    t.setText(QStringLiteral("Senha_conecta"), QString());
+    for (int n = 1; n <= 4; ++n) {
+        t.setText(QStringLiteral("E%1n").arg(n), QStringLiteral("ENTRADA %1").arg(n));
+        t.setBool(QStringLiteral("E%1nf").arg(n), false);
+        t.setBool(QStringLiteral("E%1som").arg(n), false);
+        t.setText(QStringLiteral("BT%1n").arg(n), QStringLiteral("SAÍDA %1").arg(n));
+        t.setBool(QStringLiteral("BT%1p").arg(n), n == 4);
+        t.setInt(QStringLiteral("BT%1t").arg(n), 10);
+    }
+    t.setText(QStringLiteral("Senha_software"), QString());
+    t.setInt(QStringLiteral("Qtde_modulos"), t.recordCount());
+}
 }  // namespace
 
 void writeLampPictures(const QString& folder) {
@@ -50,7 +99,7 @@ void writeLampPictures(const QString& folder) {
     save(drawLamp(green, false), lampPath(folder, Lamp::OutputOff));
 }
 
-void provisionDataFolder(const QString& folder, const QString& accessPassword, bool replace) {
+bool provisionDataFolder(const QString& folder, const QString& accessPassword, bool replace) {
     // What this call brings into being, so a failure half-way (a read-only or
     // full drive) takes it away again: the operator finds the folder as it was,
     // not a folder without a database that the next start would trip over.
@@ -73,13 +122,85 @@ void provisionDataFolder(const QString& folder, const QString& accessPassword, b
         if (!QDir().mkpath(folder))
             throw StorageError(
                 QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
-        createDatabase(db, accessPassword, replace);
+        const bool foldedBack = createDatabase(db, accessPassword, replace);
         writeLampPictures(folder);
+        return foldedBack;
     } catch (...) {
         for (const QString& f : createdFiles) QFile::remove(f);
         for (auto dir = createdFolders.crbegin(); dir != createdFolders.crend(); ++dir) QDir().rmdir(*dir);
         throw;
     }
+}
+
+int repeatedPosition(const QList<ModuleEntry>& entries) {
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        for (qsizetype j = 0; j < i; ++j)
+            if (entries[j].position == entries[i].position) return entries[i].position;
+    return 0;
+}
+
+ModulesStored registerModules(const QString& databaseFile, const QList<ModuleEntry>& entries, bool replace) {
+    ModulesStored out;
+    out.repeatedPosition = repeatedPosition(entries);
+    if (out.repeatedPosition) return out;
+
+    Database conn(databaseFile);
+    {
+        Transaction tx(conn);
+        Table t(conn, QStringLiteral("Bd_Valores"));
+        t.open();
+        // The first row is the settings row to every reader: a module must never become it.
+        if (t.recordCount() < 1)
+            throw StorageError(
+                QStringLiteral("O banco de dados %1 não tem a linha de configurações").arg(databaseFile));
+        std::map<int, std::vector<int>> places;  // position -> places of its module records, in table order
+        std::map<int, QString> names;            // position -> Local of its first record
+        t.first();
+        for (t.next(); !t.eof(); t.next()) {
+            const int p = positionFromText(t.asText(kPosicao));
+            if (!p) continue;
+            if (places[p].empty()) names[p] = t.asText(QStringLiteral("Local"));
+            places[p].push_back(t.recNo());
+        }
+        if (!replace) {
+            for (const ModuleEntry& m : entries) {
+                if (places.count(m.position) == 0) continue;
+                out.takenPosition = m.position;
+                out.takenBy = names[m.position];
+                return out;
+            }
+        }
+        std::vector<int> extra;  // further records at a replaced position
+        for (const ModuleEntry& m : entries) {
+            const auto found = places.find(m.position);
+            if (found == places.end()) {
+                out.replaced << QString();
+                continue;
+            }
+            out.replaced << names[m.position];
+            t.moveTo(found->second.front());
+            t.edit();
+            writeModule(t, m);
+            t.post();
+            extra.insert(extra.end(), found->second.begin() + 1, found->second.end());
+        }
+        // From the last: a deletion moves the places of the rows after it.
+        std::sort(extra.rbegin(), extra.rend());
+        for (int place : extra) {
+            t.moveTo(place);
+            t.deleteCurrent();
+        }
+        for (const ModuleEntry& m : entries) {
+            if (places.count(m.position)) continue;
+            t.append();
+            writeModule(t, m);
+            t.post();
+        }
+        tx.commit();
+    }
+    out.stored = true;
+    out.foldedBack = foldBackLog(conn);
+    return out;
 }
 
 }  // namespace r2t6

@@ -5,6 +5,7 @@
 #include "core/datafolder.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace r2t6 {
 
@@ -14,7 +15,38 @@ inline const QString kDefaultAccessPassword = QStringLiteral("1234");
 void writeLampPictures(const QString& folder);
 
 // Creates the folder, the database (refusing an existing one unless replace)
-// and the lamp pictures. Throws StorageError on failure.
-void provisionDataFolder(const QString& folder, const QString& accessPassword, bool replace);
+// and the lamp pictures. Throws StorageError on failure. Returns whether Bd
+// alone holds the new database (see foldBackLog()).
+bool provisionDataFolder(const QString& folder, const QString& accessPassword, bool replace);
+
+// A module record as the provisioning tool registers it: names for its inputs
+// and outputs, no connection password.
+struct ModuleEntry {
+    QString local;
+    int position = 0;  // 1..15
+    QString host;
+    QString port;
+    QString serial;
+};
+
+// What registerModules() did.
+struct ModulesStored {
+    bool stored = false;       // every entry; otherwise nothing at all
+    int repeatedPosition = 0;  // refused: two entries for this position
+    int takenPosition = 0;     // refused: this position already has a module record
+    QString takenBy;           // ... named so
+    bool foldedBack = true;    // Bd alone holds them (see foldBackLog())
+    QStringList replaced;      // per entry, the Local of the record it replaced (empty when added)
+};
+
+// The position two entries share (the first such), 0 when none does.
+int repeatedPosition(const QList<ModuleEntry>& entries);
+
+// Stores every entry or none, in one transaction. A position that already has
+// a module record is refused, unless replace: then that record is rewritten with
+// the entry (and any further record at that position, left by older versions,
+// deleted), keeping its place in the list. Two entries for one position are
+// always refused. Throws StorageError when the file cannot be read or written.
+ModulesStored registerModules(const QString& databaseFile, const QList<ModuleEntry>& entries, bool replace);
 
 }  // namespace r2t6

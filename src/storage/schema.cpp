@@ -61,10 +61,19 @@ void execOrThrow(sqlite3* db, const QString& sql, const QString& path) {
 }
 }  // namespace
 
+bool foldBackLog(Database& conn) {
+    try {
+        conn.checkpoint();
+        return true;
+    } catch (const StorageError&) {
+        return false;  // what was committed stays in the log, which every reader reads
+    }
+}
+
 QStringList valoresColumns() { return names(valoresDefs()); }
 QStringList eventosColumns() { return names(eventosDefs()); }
 
-void createDatabase(const QString& path, const QString& accessPassword, bool replace,
+bool createDatabase(const QString& path, const QString& accessPassword, bool replace,
                     const SettingsDefaults& defaults) {
     if (QFileInfo::exists(path)) {
         if (!replace) throw StorageError(QStringLiteral("O banco de dados %1 já existe").arg(path));
@@ -100,10 +109,10 @@ void createDatabase(const QString& path, const QString& accessPassword, bool rep
     t.post();
     // Folded back from the log, so the file alone is the database (a copy of Bd
     // taken now is complete), as after the panel's clean exit.
-    conn.checkpoint();
+    return foldBackLog(conn);
 }
 
-void setAccessPassword(const QString& path, const QString& accessPassword) {
+bool setAccessPassword(const QString& path, const QString& accessPassword) {
     Database conn(path);
     Table t(conn, QStringLiteral("Bd_Valores"));
     t.open();
@@ -113,7 +122,7 @@ void setAccessPassword(const QString& path, const QString& accessPassword) {
     t.edit();
     t.setText(QStringLiteral("Senha_software"), accessPassword);
     t.post();
-    conn.checkpoint();  // Bd alone holds the new password
+    return foldBackLog(conn);  // Bd alone holds the new password
 }
 
 }  // namespace r2t6

@@ -41,6 +41,8 @@ const QString kUpdated = QStringLiteral(
     "Para salvar cada parâmetro clique em \"GRAVAR VALOR\". ");
 const QString kSerial = QStringLiteral("O número de série (ID) deve conter 5 dígitos");
 const QString kFillAll = QStringLiteral("Preencha todos os campos com as informações solicitadas.");
+const QString kReservedName = QStringLiteral("O nome \"zerar\" é reservado. Escolha outro nome para o local.");
+const QString kClosing = QStringLiteral("O programa será encerrado, abra-o novamente.");
 const QString kNoSettings = QStringLiteral(
     "O banco de dados %1 não tem a linha de configurações. O cadastro não foi gravado.\nPara recriá-lo execute: "
     "painel-r2t6-init --force");
@@ -320,6 +322,68 @@ private slots:
         QCOMPARE(c.locations().LabelMsg->text(), QStringLiteral("Já existe outro módulo colocado na posição 02 !"));
         QCOMPARE(c.locations().ComboBoxPosicao->currentText(), QStringLiteral("04"));
         QVERIFY(op.boxes.texts.isEmpty());
+    }
+
+    // "zerar" in the name field arms the clearing command: no location may be
+    // saved so named, neither a new one nor a loaded one renamed.
+    void reservedNameRefused_data() {
+        QTest::addColumn<QString>("load");  // location loaded first; empty: INSERIR NOVO
+        QTest::newRow("new location") << QString();
+        QTest::newRow("loaded location renamed") << QStringLiteral("Outro");
+    }
+    void reservedNameRefused() {
+        QFETCH(QString, load);
+        Operator op({rec(QStringLiteral("Outro"), QStringLiteral("02"))});
+        QVERIFY(op.enter());
+        ConfigTab& c = op.c();
+        const QList<QVariantMap> before = op.rows();
+        if (load.isEmpty()) {
+            QVERIFY(op.prepare(QStringLiteral("zerar"), QStringLiteral("03")));
+        } else {
+            QVERIFY(choose(c.locations().ComboBoxLocal, load));
+            QVERIFY(type(c.locations().EditLocal, QStringLiteral("zerar")));
+        }
+        QVERIFY(click(c.locations().ButtonConfirma));
+        QCOMPARE(c.locations().LabelMsg->text(), kReservedName);
+        QCOMPARE(op.rows(), before);
+        QVERIFY(op.boxes.texts.isEmpty());
+        QVERIFY(c.locations().ButtonConfirma->isEnabled());  // another name can be typed and saved
+        QVERIFY(!op.w->TimerFechar->isActive());
+    }
+
+    // A record named "zerar" in an older file, chosen in the list: INSERIR NOVO
+    // is a plain INSERIR NOVO. Only the word typed by the operator arms the command.
+    void loadedNameDoesNotArmTheClearingCommand_data() {
+        QTest::addColumn<QString>("typed");  // typed over the loaded name; empty: nothing
+        QTest::addColumn<bool>("clears");
+        QTest::newRow("name as loaded") << QString() << false;
+        QTest::newRow("word typed over it") << QStringLiteral("zerar") << true;
+    }
+    void loadedNameDoesNotArmTheClearingCommand() {
+        QFETCH(QString, typed);
+        QFETCH(bool, clears);
+        Operator op(
+            {rec(QStringLiteral("zerar"), QStringLiteral("02")), rec(QStringLiteral("Sala"), QStringLiteral("03"))});
+        QVERIFY(op.enter());
+        ConfigTab& c = op.c();
+        const QList<QVariantMap> before = op.rows();
+        QVERIFY(choose(c.locations().ComboBoxLocal, QStringLiteral("zerar")));
+        QCOMPARE(c.locations().EditLocal->text(), QStringLiteral("zerar"));
+        if (!typed.isEmpty()) QVERIFY(type(c.locations().EditLocal, typed));
+        QVERIFY(click(c.locations().ImgNovo));
+        if (clears) {
+            QTRY_COMPARE(op.boxes.texts, QStringList{kClosing});
+            QCOMPARE(op.rows().size(), 1);
+            QVERIFY(op.w->TimerFechar->isActive());
+            op.w->TimerFechar->stop();
+            return;
+        }
+        QCOMPARE(op.rows(), before);
+        QVERIFY(op.boxes.texts.isEmpty());
+        QVERIFY(!op.w->TimerFechar->isActive());
+        QCOMPARE(c.locations().ButtonConfirma->text(), QStringLiteral("Inserir"));
+        QVERIFY(c.locations().EditLocal->text().isEmpty());
+        QVERIFY(c.locations().EditLocal->isEnabled());
     }
 
     // APAGAR deletes the loaded record; with no location chosen it does nothing.

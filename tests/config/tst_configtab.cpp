@@ -518,7 +518,8 @@ private slots:
         const QList<QVariantMap> before = e.rows();
         const QVariantMap settings = before.value(0);
 
-        c.locations().EditLocal->setText(word);
+        c.locations().ImgNovo->click();  // the name field opens for typing
+        QTest::keyClicks(c.locations().EditLocal, word);
         c.locations().ImgNovo->click();
 
         QVERIFY(c.locations().EditLocal->text().isEmpty());

@@ -1,8 +1,9 @@
 // painel-r2t6-init: brings a data folder into being (database file Bd with its
-// two tables and settings row, and the four lamp pictures), or changes the
-// access password of an existing database.
+// two tables and settings row, and the four lamp pictures), changes the
+// access password of an existing database, or registers module records.
 
 #include "core/datafolder.h"
+#include "core/state.h"
 #include "headless.h"
 #include "storage/provisioning.h"
 #include "storage/schema.h"
@@ -16,34 +17,17 @@
 
 using namespace r2t6;
 
-// A module record with names for its inputs and outputs, as the editor would store it.
-static void addModuleRecord(const QString& db, const QString& local, const QString& position, const QString& host,
-                            const QString& port, const QString& serial) {
-    Database conn(db);
-    Table t(conn, QStringLiteral("Bd_Valores"));
-    t.open();
-    t.append();
-    t.setText(QStringLiteral("Local"), local);
-    t.setText(QStringLiteral("Posicao_tela"), QStringLiteral("%1").arg(position.toInt(), 2, 10, QLatin1Char('0')));
-    t.setText(QStringLiteral("Ip"), host);
-    t.setText(QStringLiteral("Porta"), port);
-    t.setText(QStringLiteral("Ns"), serial);
-    t.setText(QStringLiteral("Senha_conecta"), QString());
-    for (int n = 1; n <= 4; ++n) {
-        t.setText(QStringLiteral("E%1n").arg(n), QStringLiteral("ENTRADA %1").arg(n));
-        t.setBool(QStringLiteral("E%1nf").arg(n), false);
-        t.setBool(QStringLiteral("E%1som").arg(n), false);
-        t.setText(QStringLiteral("BT%1n").arg(n), QStringLiteral("SAÍDA %1").arg(n));
-        t.setBool(QStringLiteral("BT%1p").arg(n), n == 4);
-        t.setInt(QStringLiteral("BT%1t").arg(n), 10);
-    }
-    t.setText(QStringLiteral("Senha_software"), QString());
-    t.setInt(QStringLiteral("Qtde_modulos"), t.recordCount());
-    t.post();
-    conn.checkpoint();  // Bd alone holds the new record
-}
-
 static void print(FILE* f, const QString& text) { std::fprintf(f, "%s\n", text.toLocal8Bit().constData()); }
+
+static QString twoDigits(int position) { return QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0')); }
+
+// LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE; false when malformed.
+static bool parseModule(const QString& text, ModuleEntry& m) {
+    const QStringList f = text.split(QLatin1Char(':'));
+    if (f.size() != 5 || f[4].size() != 5) return false;
+    m = {f[0], positionFromText(f[1]), f[2], f[3], f[4]};
+    return m.position != 0;
+}
 
 int main(int argc, char* argv[]) {
     preferHeadlessPlatform();
@@ -72,32 +56,67 @@ int main(int argc, char* argv[]) {
         QStringLiteral(
             "Cadastra um módulo: LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE (pode repetir; útil para demonstrações)."),
         QStringLiteral("módulo"));
-    parser.addOptions({dirOpt, passwordOpt, forceOpt, setPasswordOpt, ifMissingOpt, addModuleOpt});
+    const QCommandLineOption replaceOpt(
+        QStringLiteral("replace"),
+        QStringLiteral("Com --add-module: substitui o módulo já cadastrado na mesma posição em vez de recusar."));
+    parser.addOptions({dirOpt, passwordOpt, forceOpt, setPasswordOpt, ifMissingOpt, addModuleOpt, replaceOpt});
     parser.process(app);
 
     QString folder = parser.isSet(dirOpt) ? parser.value(dirOpt) : defaultDataFolder();
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('/');
     const QString db = databasePath(folder);
 
+    // The change is stored once it is committed; only the copy into Bd itself may wait.
+    const auto warnIfNotFoldedBack = [&db](bool foldedBack) {
+        if (!foldedBack)
+            print(stderr, QStringLiteral("Aviso: a alteração foi gravada, mas os dados mais recentes ficam em %1-wal "
+                                         "até que o painel ou esta ferramenta fechem o banco de dados normalmente; "
+                                         "não separe os dois arquivos.")
+                              .arg(QDir::toNativeSeparators(db)));
+    };
     try {
         if (parser.isSet(addModuleOpt)) {
-            if (!QFileInfo::exists(db)) provisionDataFolder(folder, kDefaultAccessPassword, false);
+            // Every module is checked before anything is written: all are stored or none.
+            QList<ModuleEntry> modules;
             for (const QString& module : parser.values(addModuleOpt)) {
-                const QStringList f = module.split(QLatin1Char(':'));
-                if (f.size() != 5 || f[4].size() != 5) {
+                ModuleEntry m;
+                if (!parseModule(module, m)) {
                     print(stderr, QStringLiteral("Módulo inválido: %1 (use LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE, "
-                                                 "série com 5 caracteres)")
+                                                 "posição de 1 a 15, série com 5 caracteres)")
                                       .arg(module));
                     return 1;
                 }
-                addModuleRecord(db, f[0], f[1], f[2], f[3], f[4]);
-                print(stdout, QStringLiteral("Módulo %1 cadastrado na posição %2").arg(f[0], f[1]));
+                modules << m;
             }
+            if (const int p = repeatedPosition(modules)) {
+                print(stderr, QStringLiteral("A posição %1 aparece em mais de um --add-module; nada foi alterado.")
+                                  .arg(twoDigits(p)));
+                return 1;
+            }
+            bool foldedBack = true;
+            if (!QFileInfo::exists(db)) foldedBack = provisionDataFolder(folder, kDefaultAccessPassword, false);
+            const ModulesStored stored = registerModules(db, modules, parser.isSet(replaceOpt));
+            if (stored.takenPosition) {
+                print(stderr,
+                      QStringLiteral("A posição %1 já tem o módulo \"%2\"; nada foi alterado. Use --replace para "
+                                     "substituí-lo.")
+                          .arg(twoDigits(stored.takenPosition), stored.takenBy));
+                return 1;
+            }
+            for (qsizetype i = 0; i < modules.size(); ++i) {
+                QString line = QStringLiteral("Módulo %1 cadastrado na posição %2")
+                                   .arg(modules[i].local, twoDigits(modules[i].position));
+                if (!stored.replaced.value(i).isNull())
+                    line += QStringLiteral(" (substituiu \"%1\")").arg(stored.replaced.value(i));
+                print(stdout, line);
+            }
+            warnIfNotFoldedBack(foldedBack && stored.foldedBack);
             return 0;
         }
         if (parser.isSet(setPasswordOpt)) {
-            setAccessPassword(db, parser.value(setPasswordOpt));
+            const bool foldedBack = setAccessPassword(db, parser.value(setPasswordOpt));
             print(stdout, QStringLiteral("Senha de acesso alterada em %1").arg(db));
+            warnIfNotFoldedBack(foldedBack);
             return 0;
         }
         if (QFileInfo::exists(db) && !parser.isSet(forceOpt)) {
@@ -108,12 +127,13 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         const QString password = parser.isSet(passwordOpt) ? parser.value(passwordOpt) : kDefaultAccessPassword;
-        provisionDataFolder(folder, password, parser.isSet(forceOpt));
+        const bool foldedBack = provisionDataFolder(folder, password, parser.isSet(forceOpt));
         print(stdout, QStringLiteral("Pasta de dados preparada: %1").arg(QDir::toNativeSeparators(folder)));
         if (!parser.isSet(passwordOpt))
             print(
                 stdout,
                 QStringLiteral("Senha de acesso padrão: %1 (troque-a com --set-password)").arg(kDefaultAccessPassword));
+        warnIfNotFoldedBack(foldedBack);
         return 0;
     } catch (const StorageError& e) {
         print(stderr, e.text());
