@@ -46,28 +46,6 @@ void save(const QImage& img, const QString& path) {
     if (!img.save(path, "PNG")) throw StorageError(QStringLiteral("Não foi possível gravar %1").arg(path));
 }
 
-// Rolled back unless committed: a failure half-way leaves the file as it was.
-class Transaction {
-public:
-    explicit Transaction(Database& db) : db_(db) {
-        // The write lock from the start: what is checked is what is written over.
-        db_.check(sqlite3_exec(db_.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin");
-    }
-    ~Transaction() {
-        if (!done_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit() {
-        db_.check(sqlite3_exec(db_.handle(), "COMMIT", nullptr, nullptr, nullptr), "commit");
-        done_ = true;
-    }
-
-private:
-    Database& db_;
-    bool done_ = false;
-};
-
 const QString kPosicao = QStringLiteral("Posicao_tela");
 
 // The columns of a module record, on a row being appended or edited.

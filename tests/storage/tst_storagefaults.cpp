@@ -13,6 +13,8 @@
 #include "config/locationeditor.h"
 #include "core/dispatch.h"
 #include "eventlog/eventlog.h"
+#include "dialogs/messagebox.h"
+#include "panel/controlpanel.h"
 #include "storage/table.h"
 
 #include <sqlite3.h>
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 
 using namespace r2t6;
 using namespace r2t6::test;
@@ -245,6 +248,7 @@ private slots:
     void writeLockHeldElsewhere();
     void readOnlyFile();
     void fileDeletedWhileRunning();
+    void pollingGoesOnUnderTheBox();
     void cleanupTestCase();
 
 private:
@@ -462,6 +466,73 @@ void TestStorageFaults::fileDeletedWhileRunning() {
     // The panel goes on polling.
     panel.tick();
     QVERIFY(panel.w->link().isConnected(1));
+}
+
+// Another program holds the write lock while input 1 of the polled module goes
+// on, off and on again. The box that says so stays open the whole time, as an
+// operator away from the desk would leave it: the position goes on polling
+// under it, its lamp follows every change, and once the lock is gone every
+// change is in the file, in order, with no further box.
+void TestStorageFaults::pollingGoesOnUnderTheBox() {
+    Simulator sim({QStringLiteral("0:12345")});
+    DataFolder folder;
+    folder.addModule(moduleAt(1, sim.port(0), QStringLiteral("Doca")));
+    MessageBoxSink real;
+    ScopedMessageSink sink(&real);
+    TQLM_Mobile w(folder.path(), std::make_unique<ToneCounter>());
+    w.show();
+    QVERIFY(w.tablesOpen());
+    w.link().connectClick(1);
+    QVERIFY(w.link().isConnected(1));
+    const auto inputRecords = [&] {
+        QStringList texts;
+        for (const QVariantMap& row : folder.rows(QStringLiteral("BD_Eventos")))
+            if (row.value(QStringLiteral("Tipo_evento")).toString() == u"Entrada")
+                texts << row.value(QStringLiteral("Descrição")).toString();
+        return texts;
+    };
+    QTRY_COMPARE(inputRecords().size(), 4);  // the first reply: every input
+    const auto lit = [&] { return w.panel().lamp(1, Cell::Input, 1) == Lamp::InputOn; };
+
+    auto lock = std::make_unique<OtherConnection>(folder.db(), kWriteLock);
+    QVERIFY(lock->ok());
+    struct Seen {
+        bool box = false, followed = false, polled = false, recordedUnderBox = false;
+        QString text;
+        QStringList records;
+    } seen;
+    whenModalOpens(
+        [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return;
+            seen.box = true;
+            seen.text = box->text();
+            // The box stays open: the change back and on again must still show.
+            const int requests = sim.received(0).size();
+            QVERIFY(sim.command(QStringLiteral("inputs 0 0000")));
+            const bool off = QTest::qWaitFor([&] { return !lit(); }, 5000);
+            QVERIFY(sim.command(QStringLiteral("inputs 0 1000")));
+            seen.followed = off && QTest::qWaitFor(lit, 5000);
+            seen.polled = sim.received(0).size() >= requests + 3;
+            // The other program lets go; what waited is written, the box still open.
+            lock.reset();
+            seen.recordedUnderBox = QTest::qWaitFor([&] { return inputRecords().size() == 7; }, 5000);
+            seen.records = inputRecords();
+            QTest::keyClick(box, Qt::Key_Return);
+        },
+        10000);
+    QVERIFY(sim.command(QStringLiteral("inputs 0 1000")));
+    QTRY_VERIFY_WITH_TIMEOUT(seen.box && !QApplication::activeModalWidget(), 20000);
+    QVERIFY2(seen.text.contains(QStringLiteral("em uso por outro programa")), qPrintable(seen.text));
+    QVERIFY(seen.followed);
+    QVERIFY(seen.polled);
+    QVERIFY2(seen.recordedUnderBox, qPrintable(seen.records.join(u',')));
+    QCOMPARE(seen.records.mid(4),
+             (QStringList{QStringLiteral("Doca: E1-ON"), QStringLiteral("Doca: E1-OFF"), QStringLiteral("Doca: E1-ON")}));
+    QCOMPARE(w.state().Num_evento, 8);
+    QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 8);
+    QVERIFY(w.link().isConnected(1));
+    w.link().pollTimer(1).stop();
 }
 
 QTEST_MAIN(TestStorageFaults)
