@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/screen-lib.sh"
 bin=$(cd "${1:-$root/build}" && pwd)
-bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3
+bash "$root/scripts/deps.sh" xvfb xdotool x11-apps x11-utils sqlite3
 
 session
 
@@ -63,6 +63,37 @@ geometry() { # sets X Y WIDTH HEIGHT of the main window
 # Start-up has placed and sized the window once the stored size (975 x 760) shows.
 until_ok 10 'geometry; [ "$WIDTH" = 975 ] && [ "$HEIGHT" = 760 ]' || die "tamanho inicial ${WIDTH}x$HEIGHT"
 ok "janela principal ${WIDTH}x$HEIGHT em $X,$Y"
+
+# A message box of one process: a dialog window bearing the program's name
+# (the splash bears it too, but is no dialog).
+box_of() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$1" --name '^Painel R2T6$' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG && echo "$w" && return
+  done
+}
+main_windows() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | wc -l; }
+# answer_and_end PID: Enter on its box; it ends with status 0.
+answer_and_end() {
+  xdotool windowfocus --sync "$(box_of "$1")" key Return
+  until_ok 10 '! kill -0 '"$1" || return 1
+  wait "$1"
+}
+
+# 0. A second start on the same data folder opens no second panel: one box
+# says the panel is already open, and the program ends once it is answered.
+step "segunda execução com o painel aberto"
+XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/second.log" 2>&1 &
+second=$!
+pids+=($second)
+if until_ok 10 '[ -n "$(box_of $second)" ]'; then
+  ok "uma caixa apareceu"
+  answer_and_end "$second" && ok "a segunda execução terminou" || fail "a segunda execução não terminou bem"
+else
+  fail "a segunda execução não mostrou a caixa"
+fi
+[ "$(main_windows)" = 1 ] && ok "uma só janela principal" || fail "$(main_windows) janelas principais"
+kill "$second" 2>/dev/null || true
 
 # Where things are inside the window: header band 58 high, the tab bar 49 high
 # under it, the tab page frame, then the upper list box 8 below the page's top.
@@ -219,6 +250,33 @@ alone=$(sqlite3 -readonly "$work/copy/Bd" "SELECT count(*) FROM BD_Eventos WHERE
 [ "$alone" = 3 ] && ok "Bd sozinho (sem Bd-wal) tem os 3 registros" || fail "Bd sozinho (sem Bd-wal) tem $alone dos 3 registros"
 qtde=$(q "SELECT Qtde_modulos || ' ' || Form_width || 'x' || Form_heigth FROM Bd_Valores ORDER BY rowid LIMIT 1")
 [ "$qtde" = "3 592x450" ] && ok "configurações gravadas: $qtde" || fail "configurações gravadas: $qtde"
+
+# 7. The menu entry's launcher while a panel runs on a folder without its
+# database (a panel started from a terminal says the database is missing):
+# it prepares nothing; the panel it becomes says the panel is already open.
+step "lançador com o painel aberto numa pasta sem banco"
+other=$work/other
+mkdir -p "$other/QLM_RediruZedozeda_T6"
+XDG_DATA_HOME=$other QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/first.log" 2>&1 &
+first=$!
+pids+=($first)
+until_ok 20 '[ -n "$(xdotool search --onlyvisible --pid $first)" ]' || die "o painel não mostrou janela"
+# The launcher finds the panel where the package installs them both.
+mkdir -p "$work/usr/libexec/painel-r2t6" "$work/usr/bin"
+cp "$bin/tools/painel-r2t6-launcher" "$work/usr/libexec/painel-r2t6/"
+ln -s "$bin/src/painel-r2t6" "$work/usr/bin/painel-r2t6"
+XDG_DATA_HOME=$other QT_QPA_PLATFORM=xcb "$work/usr/libexec/painel-r2t6/painel-r2t6-launcher" >"$work/launcher.log" 2>&1 &
+launcher=$!
+pids+=($launcher)
+if until_ok 20 '[ -n "$(box_of $launcher)" ]'; then
+  # The launcher has become the panel (the same process): its box is the panel's.
+  answer_and_end "$launcher" && ok "o lançador terminou" || fail "o lançador não terminou bem"
+else
+  fail "o lançador não mostrou caixa"
+fi
+[ -z "$(ls -A "$other/QLM_RediruZedozeda_T6")" ] || [ "$(ls -A "$other/QLM_RediruZedozeda_T6")" = painel.lock ] &&
+  ok "nada preparado na pasta de dados" || fail "o lançador mexeu na pasta: $(ls -A "$other/QLM_RediruZedozeda_T6" | tr '\n' ' ')"
+kill "$launcher" "$first" 2>/dev/null || true
 
 elapsed=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
 if ((failures)); then

@@ -2,11 +2,12 @@
 # The Windows side of the platform seams, checked on this Linux machine:
 #  - no operating-system header and no platform #if outside the platform
 #    implementation files;
-#  - the Win32 socket, tone and file-stamp code built with MinGW-w64
-#    (-Wall -Wextra -Werror);
+#  - the Win32 socket, tone, file-stamp and panel-lock code built with
+#    MinGW-w64 (-Wall -Wextra -Werror);
 #  - the socket cases (tests/link/socketcheck.*) run under wine against the
 #    module simulator on 127.0.0.1, the same table CTest runs natively;
-#  - the tone and file-stamp cases (tests/platform/platformcheck.cpp) under wine;
+#  - the tone, file-stamp and panel-lock cases (tests/platform/platformcheck.cpp)
+#    under wine, and the lock held by a process that is then killed;
 #  - every source of the panel compiled (syntax only) by the Windows compiler
 #    against this machine's Qt headers.
 # The whole Windows program, built against a cross-built Qt, its installer
@@ -30,7 +31,8 @@ out=$root/build-win
 mkdir -p "$out"
 cxx=(x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/src")
 "${cxx[@]}" -static "$root/tests/platform/platformcheck.cpp" "$root/src/link/tone.cpp" \
-    "$root/src/link/tone_win32.cpp" "$root/src/panel/filestamp_win32.cpp" -o "$out/r2t6-platformcheck.exe" -lwinmm
+    "$root/src/link/tone_win32.cpp" "$root/src/panel/filestamp_win32.cpp" "$root/src/core/instancelock_win32.cpp" \
+    -o "$out/r2t6-platformcheck.exe" -lwinmm
 "${cxx[@]}" -static "$root/tests/link/socketcheck.cpp" "$root/src/link/tcpsocket.cpp" "$root/src/link/tcpsocket_win32.cpp" \
     -o "$out/r2t6-socketcheck.exe" -lws2_32
 
@@ -69,7 +71,27 @@ export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEARCH=win64 \
 trap 'wineserver -k 2>/dev/null || true' EXIT
 bash "$root/tests/link/socketcheck.sh" "$sim" wine "$out/r2t6-socketcheck.exe" --reset-reads-as-end
 
-echo "== Windows: som e arquivos sob wine"
+echo "== Windows: som, arquivos e trava do painel sob wine"
 wine "$out/r2t6-platformcheck.exe" "$(winepath -w "$out")"
+
+# The panel's lock held by another process, which is then killed: the next
+# start must find it free.
+lock_says() { wine "$out/r2t6-platformcheck.exe" --try-lock 'C:\' 2>/dev/null | tr -d '\r'; }
+lock_failed() {
+  echo "FAIL   panel lock: $*" >&2
+  exit 1
+}
+wine "$out/r2t6-platformcheck.exe" --hold-lock 'C:\' >"$out/lock-holder.out" 2>/dev/null &
+holder=$!
+for _ in $(seq 200); do
+  grep -q . "$out/lock-holder.out" && break
+  sleep 0.1
+done
+[ "$(tr -d '\r' <"$out/lock-holder.out")" = held ] || lock_failed "the holder did not take it: $(cat "$out/lock-holder.out")"
+[ "$(lock_says)" = busy ] || lock_failed "taken by a second process"
+kill -KILL "$holder"
+wait "$holder" 2>/dev/null || true
+[ "$(lock_says)" = held ] || lock_failed "still taken after its holder was killed"
+echo "PASS   panel lock free once its holder is killed"
 
 echo "== Windows: $(($(date +%s) - started)) s"

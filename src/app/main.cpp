@@ -5,6 +5,8 @@
 #include "app/mainwindow.h"
 #include "app/splash.h"
 #include "core/datafolder.h"
+#include "core/instancelock.h"
+#include "core/messages.h"
 #include "dialogs/messagebox.h"
 
 #include <QIcon>
@@ -20,6 +22,16 @@ int main(int argc, char* argv[]) {
     r2t6::MessageBoxSink boxes;
     r2t6::setMessageSink(&boxes);
 
+    // One panel per data folder, held until the program ends: a second start
+    // opens nothing, it brings the running panel forward or says it is open.
+    const QString folder = r2t6::defaultDataFolder();
+    r2t6::InstanceLock lock;
+    if (!lock.acquire(std::filesystem::path(folder.toStdU16String()))) {
+        if (!r2t6::bringRunningPanelForward())
+            r2t6::ShowMsg(QStringLiteral("O Painel de Controle R2T6 já está aberto."));
+        return 0;
+    }
+
     {
         // The splash stays up for about three seconds while messages are processed.
         r2t6::TAbertura splash;
@@ -28,7 +40,7 @@ int main(int argc, char* argv[]) {
         splash.hide();
     }
 
-    r2t6::TQLM_Mobile window(r2t6::defaultDataFolder());
+    r2t6::TQLM_Mobile window(folder);
     // A logoff, a shutdown or a signal: disconnected, recorded and stored as by the exit image.
     r2t6::watchForEnding(&window,
                          {[&window] { window.endFromOutside(true); }, [&window] { window.endFromOutside(false); }});

@@ -1,8 +1,12 @@
-// The tone and the file-stamp seams on their own, without Qt: run natively
-// and, built with MinGW-w64, under wine (scripts/wine-test.sh).
+// The tone, the file-stamp and the panel-lock seams on their own, without Qt:
+// run natively and, built with MinGW-w64, under wine (scripts/wine-test.sh).
 //
 //   r2t6-platformcheck FOLDER    (it works in FOLDER/r2t6-platformcheck.files, made afresh)
+//   r2t6-platformcheck --try-lock|--hold-lock FOLDER
+//       takes the panel's lock of FOLDER and says "held" or "busy"; with
+//       --hold-lock keeps it until killed: a holder for the script to kill.
 
+#include "core/instancelock.h"
 #include "link/tone.h"
 #include "panel/filestamp.h"
 
@@ -154,6 +158,22 @@ void failedDeviceTriedAgain() {
     CHECK(log.opens == 3 && log.played == 3);
 }
 
+// One holder at a time, within one process too; free again once let go.
+void lockTakenOnce() {
+    InstanceLock first, second;
+    CHECK(first.acquire(folder) && first.held());
+    CHECK(!second.acquire(folder) && !second.held());
+    first.release();
+    CHECK(second.acquire(folder) && second.held());
+    {
+        InstanceLock gone;
+        CHECK(!gone.acquire(folder));
+        second.release();
+        CHECK(gone.acquire(folder));
+    }
+    CHECK(first.acquire(folder) && first.held());
+}
+
 const std::vector<Case> kCases = {
     {"missing file", missingFile},
     {"same file, same stamp", sameFileSameStamp},
@@ -162,13 +182,22 @@ const std::vector<Case> kCases = {
     {"removed file", removedFile},
     {"tone", toneTakesItsTime},
     {"failed tone device tried again", failedDeviceTriedAgain},
+    {"panel lock taken once", lockTakenOnce},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && (std::string(argv[1]) == "--try-lock" || std::string(argv[1]) == "--hold-lock")) {
+        InstanceLock lock;
+        const bool held = lock.acquire(argv[2]) && lock.held();
+        std::printf("%s\n", held ? "held" : "busy");
+        std::fflush(stdout);
+        while (held && std::string(argv[1]) == "--hold-lock") std::this_thread::sleep_for(std::chrono::hours(1));
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: r2t6-platformcheck FOLDER\n");
+        std::fprintf(stderr, "usage: r2t6-platformcheck FOLDER | --try-lock FOLDER | --hold-lock FOLDER\n");
         return 2;
     }
     folder = fs::path(argv[1]) / "r2t6-platformcheck.files";

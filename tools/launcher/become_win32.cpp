@@ -15,11 +15,16 @@ int becomePanel(const QString& path) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &process)) {
         std::fprintf(stderr, "painel-r2t6-launcher: %ls: erro %lu\n", file.c_str(), GetLastError());
         return 127;
     }
+    // The menu gave the launcher the right to bring a window forward; the
+    // panel gets it too, before it runs, so a second start can raise the
+    // panel already open.
+    AllowSetForegroundWindow(process.dwProcessId);
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return 0;

@@ -2,11 +2,13 @@
 // database, so on the first run from the menu this prepares the data folder
 // (as painel-r2t6-init --if-missing does), tells the operator the default
 // access password once, and then becomes the panel. An existing database is
-// left exactly as it is.
+// left exactly as it is, and so is everything while a panel runs on the
+// folder: the panel started then says it is already open.
 
 #include "app/guardedapp.h"
 #include "become.h"
 #include "core/datafolder.h"
+#include "core/instancelock.h"
 #include "storage/provisioning.h"
 #include "storage/table.h"
 
@@ -51,7 +53,13 @@ int main(int argc, char* argv[]) {
         }
 
         const QString folder = defaultDataFolder();
-        if (!QFileInfo::exists(databasePath(folder))) {
+        // While a panel runs on the folder nothing is touched. Held while
+        // preparing (where the folder is there already, and always on
+        // Windows), and let go at the end of this block, before the panel
+        // takes it.
+        InstanceLock lock;
+        const bool panelRuns = !lock.acquire(std::filesystem::path(folder.toStdU16String()));
+        if (!panelRuns && !QFileInfo::exists(databasePath(folder))) {
             try {
                 provisionDataFolder(folder, kDefaultAccessPassword, false);
             } catch (const StorageError& e) {

@@ -1,0 +1,50 @@
+#pragma once
+// One panel per data folder. Two panels on one folder would poll the same
+// modules and write one event ring with two counters, so a start that finds
+// the lock taken opens no panel. The system drops the lock when its holder
+// ends, however it ends: a crashed or killed panel never blocks the next start.
+// One implementation per platform (instancelock_posix.cpp,
+// instancelock_win32.cpp), chosen by CMake.
+//
+// POSIX: flock() on the empty file painel.lock in the data folder (never on Bd:
+// SQLite's fcntl locks on Bd would go with any descriptor of it closed), opened
+// close-on-exec, so a program the holder starts does not keep the lock.
+// Windows: the data folder is one for the whole machine, so the lock is the
+// named mutex kInstanceMutexName of the global namespace, the same for every
+// session; the folder is not looked at.
+
+#include <cstdint>
+#include <filesystem>
+
+namespace r2t6 {
+
+// The installer tests this same name (OpenMutex) to see that a panel runs.
+inline constexpr const wchar_t* kInstanceMutexName = L"Global\\PainelR2T6";
+
+class InstanceLock {
+public:
+    InstanceLock() = default;
+    ~InstanceLock() { release(); }
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // False only when another holder (a running panel) has the lock of
+    // `folder`. True when this object now holds it, and also where there is
+    // nothing to lock (POSIX: the folder does not exist yet, or the lock file
+    // can be neither made nor opened): a lock must never keep the operator
+    // from the panel, which reports a missing folder itself.
+    bool acquire(const std::filesystem::path& folder);
+    bool held() const { return handle_ != kNone; }
+    void release();
+
+private:
+    static constexpr std::intptr_t kNone = -1;
+    std::intptr_t handle_ = kNone;  // a descriptor (POSIX) or a HANDLE (Windows)
+};
+
+// Brings the running panel's main window forward (restored when minimised).
+// False where that cannot be done: another session's panel, a panel still on
+// its splash, and POSIX, where no window system lets a program raise another's.
+bool bringRunningPanelForward();
+
+}  // namespace r2t6

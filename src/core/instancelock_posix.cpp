@@ -1,0 +1,38 @@
+#include "core/instancelock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace r2t6 {
+
+bool InstanceLock::acquire(const std::filesystem::path& folder) {
+    release();
+    const std::filesystem::path file = folder / "painel.lock";
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    // A folder the operator may read but not write: a lock file left there
+    // before still locks; the panel's own storage message says the rest.
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return true;
+    int status;
+    do status = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (status != 0 && errno == EINTR);
+    if (status != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !busy;
+    }
+    handle_ = fd;
+    return true;
+}
+
+void InstanceLock::release() {
+    if (handle_ == kNone) return;
+    ::close(int(handle_));  // the lock goes with the only descriptor
+    handle_ = kNone;
+}
+
+bool bringRunningPanelForward() { return false; }
+
+}  // namespace r2t6
