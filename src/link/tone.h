@@ -21,33 +21,64 @@ public:
 std::vector<std::int16_t> toneSamples(int sampleRate, int frequencyHz, int durationMs);
 
 // A sound device as one platform offers it (tone_alsa.cpp, tone_win32.cpp).
+// None of its calls waits on the device longer than it is told, so a device
+// that takes a beep and never plays it cannot hold the caller.
 class ToneDevice {
 public:
+    enum class Progress { Playing, Finished, Failed };
+
     virtual ~ToneDevice() = default;
     virtual int sampleRate() const = 0;
     // Opens the device unless it is open; false when it cannot be opened.
     virtual bool open() = 0;
-    // Plays the samples and returns once they have been played. On failure the
-    // device closes itself and false is returned.
-    virtual bool play(const std::vector<std::int16_t>& samples) = 0;
+    // Starts playing the samples, which stay alive until the beep has finished
+    // or been abandoned. On failure the device closes itself and false is returned.
+    virtual bool start(const std::vector<std::int16_t>& samples) = 0;
+    // Feeds the device and waits at most `wait` for the beep to move on: it has
+    // finished once its last sample has been played. On failure the device
+    // closes itself.
+    virtual Progress poll(std::chrono::milliseconds wait) = 0;
+    // Gives up a beep that has not finished: stops and closes the device.
+    virtual void abandon() = 0;
 };
 
+// The time a DeviceTone goes by; tests bring their own to cover minutes at once.
+class ToneClock {
+public:
+    using time_point = std::chrono::steady_clock::time_point;
+    virtual ~ToneClock() = default;
+    virtual time_point now() = 0;
+    virtual void sleepUntil(time_point t) = 0;
+};
+
+// The machine's steady clock.
+ToneClock& steadyToneClock();
+
 // The alarm on a sound device. Every beep lasts its 100 ms, in silence when the
-// device cannot play. A device that failed (unplugged, its sound server
-// restarted) is tried again on a later beep, but not within a second of the
-// failure, so a missing device costs no time on every poll tick.
+// device is not tried or cannot play; a beep that has not finished kGiveUpAfter
+// after the call began is abandoned there, and counts as a failure (opening
+// the device is the one call not timed). A device that failed (unplugged, its
+// sound server restarted, stuck) is tried again on a later beep, a second after
+// the failure, then twice as long after each further failure up to
+// kLongestRetry, so a missing or stuck device costs little time while an input
+// stays active; one beep that plays brings it back to every beep.
 class DeviceTone : public ToneOutput {
 public:
-    static constexpr std::chrono::milliseconds kRetryAfter{1000};
+    static constexpr std::chrono::milliseconds kGiveUpAfter{kToneMs + 50};
+    static constexpr std::chrono::milliseconds kFirstRetry{1000};
+    static constexpr std::chrono::milliseconds kLongestRetry{60000};
 
-    explicit DeviceTone(std::unique_ptr<ToneDevice> device);
+    explicit DeviceTone(std::unique_ptr<ToneDevice> device, ToneClock& clock = steadyToneClock());
     void TocarSom() override;
 
 private:
+    bool play(ToneClock::time_point deadline);
+
     std::unique_ptr<ToneDevice> device_;
+    ToneClock& clock_;
     std::vector<std::int16_t> samples_;
-    bool failed_ = false;
-    std::chrono::steady_clock::time_point failedAt_;
+    int failures_ = 0;  // in a row
+    ToneClock::time_point nextTry_;
 };
 
 // The system's sound device (ALSA's default device, or the Windows wave

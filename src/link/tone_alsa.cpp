@@ -1,8 +1,13 @@
-// The alarm tone through ALSA (Linux).
+// The alarm tone through ALSA (Linux), in non-blocking mode: no call here waits
+// on the device longer than DeviceTone allows.
 
 #include "link/tone.h"
 
 #include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
 
 namespace r2t6 {
 
@@ -21,7 +26,7 @@ public:
 
     bool open() override {
         if (pcm_) return true;
-        if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+        if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
             pcm_ = nullptr;
             return false;
         }
@@ -33,31 +38,66 @@ public:
         return true;
     }
 
-    bool play(const std::vector<std::int16_t>& samples) override {
-        snd_pcm_uframes_t done = 0;
-        while (done < samples.size()) {
-            snd_pcm_sframes_t n = snd_pcm_writei(pcm_, samples.data() + done, samples.size() - done);
-            if (n < 0) n = snd_pcm_recover(pcm_, int(n), 1);
-            if (n < 0) {
-                close();
-                return false;
-            }
-            done += snd_pcm_uframes_t(n);
+    bool start(const std::vector<std::int16_t>& samples) override {
+        samples_ = &samples;
+        written_ = 0;
+        // The last beep left the device stopped.
+        if (snd_pcm_prepare(pcm_) < 0) {
+            close();
+            return false;
         }
-        // Returns once the last sample has been played; the device is then
-        // stopped, and prepared again for the next beep.
-        snd_pcm_drain(pcm_);
-        snd_pcm_prepare(pcm_);
         return true;
     }
 
+    Progress poll(std::chrono::milliseconds wait) override {
+        const std::vector<std::int16_t>& s = *samples_;
+        // As much as the device has room for.
+        while (written_ < s.size()) {
+            snd_pcm_sframes_t n = snd_pcm_writei(pcm_, s.data() + written_, s.size() - written_);
+            if (n == -EAGAIN || n == 0) break;                // full
+            if (n < 0) n = snd_pcm_recover(pcm_, int(n), 1);  // an underrun between two writes: go on
+            if (n < 0) return failed();
+            written_ += snd_pcm_uframes_t(n);
+        }
+        if (written_ < s.size()) {
+            // Until there is room again.
+            const int ready = snd_pcm_wait(pcm_, int(wait.count()));
+            if (ready < 0 && snd_pcm_recover(pcm_, ready, 1) < 0) return failed();
+            return Progress::Playing;
+        }
+        // All handed over. A beep shorter than the device's start threshold
+        // would wait there for more.
+        if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && snd_pcm_start(pcm_) < 0) return failed();
+        // Played out: the device ran dry after the last sample, or has nothing left queued.
+        snd_pcm_sframes_t queued = 0;
+        const int err = snd_pcm_delay(pcm_, &queued);
+        const snd_pcm_state_t state = snd_pcm_state(pcm_);
+        if (err == -EPIPE || state == SND_PCM_STATE_XRUN || (err == 0 && queued <= 0)) {
+            snd_pcm_drop(pcm_);  // a file device writes out what it holds
+            return Progress::Finished;
+        }
+        if (err < 0 || state != SND_PCM_STATE_RUNNING) return failed();
+        const auto left = std::chrono::milliseconds(1 + queued * 1000 / sampleRate());
+        std::this_thread::sleep_for(std::min(wait, left));
+        return Progress::Playing;
+    }
+
+    void abandon() override { close(); }
+
 private:
+    Progress failed() {
+        close();
+        return Progress::Failed;
+    }
+
     void close() {
-        if (pcm_) snd_pcm_close(pcm_);
+        if (pcm_) snd_pcm_close(pcm_);  // drops what is still queued
         pcm_ = nullptr;
     }
 
     snd_pcm_t* pcm_ = nullptr;
+    const std::vector<std::int16_t>* samples_ = nullptr;
+    snd_pcm_uframes_t written_ = 0;
 };
 
 }  // namespace

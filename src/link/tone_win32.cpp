@@ -1,5 +1,5 @@
 // The alarm tone on Windows: the same sine samples through the default wave
-// output (waveOut), waited for until the device has played them.
+// output (waveOut), waited for no longer than DeviceTone allows.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -20,9 +20,6 @@ namespace {
 
 class WaveOutDevice : public ToneDevice {
 public:
-    // A device that has not finished long after the tone's length is given up.
-    static constexpr DWORD kStuckMs = 2000;
-
     WaveOutDevice() : done_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
     ~WaveOutDevice() override {
         close();
@@ -48,36 +45,56 @@ public:
         return true;
     }
 
-    bool play(const std::vector<std::int16_t>& samples) override {
-        WAVEHDR header{};
+    bool start(const std::vector<std::int16_t>& samples) override {
+        header_ = WAVEHDR{};
         // The device only reads the buffer.
-        header.lpData = reinterpret_cast<LPSTR>(const_cast<std::int16_t*>(samples.data()));
-        header.dwBufferLength = DWORD(samples.size() * sizeof samples[0]);
-        if (::waveOutPrepareHeader(out_, &header, sizeof header) != MMSYSERR_NOERROR) {
+        header_.lpData = reinterpret_cast<LPSTR>(const_cast<std::int16_t*>(samples.data()));
+        header_.dwBufferLength = DWORD(samples.size() * sizeof samples[0]);
+        if (::waveOutPrepareHeader(out_, &header_, sizeof header_) != MMSYSERR_NOERROR) {
             close();
             return false;
         }
+        prepared_ = true;
         ::ResetEvent(done_);
-        bool finished = false;
-        if (::waveOutWrite(out_, &header, sizeof header) == MMSYSERR_NOERROR) {
-            // The event is also raised for other device messages: look at the header.
-            while (!(finished = (header.dwFlags & WHDR_DONE) != 0))
-                if (::WaitForSingleObject(done_, kStuckMs) != WAIT_OBJECT_0) break;
+        if (::waveOutWrite(out_, &header_, sizeof header_) != MMSYSERR_NOERROR) {
+            close();
+            return false;
         }
-        if (!finished) ::waveOutReset(out_);  // hands the buffer back, so it can be unprepared
-        ::waveOutUnprepareHeader(out_, &header, sizeof header);
-        if (!finished) close();
-        return finished;
+        return true;
     }
 
+    Progress poll(std::chrono::milliseconds wait) override {
+        // The event is also raised for other device messages: the header tells.
+        if (!done() && ::WaitForSingleObject(done_, DWORD(wait.count())) == WAIT_FAILED) {
+            close();
+            return Progress::Failed;
+        }
+        if (!done()) return Progress::Playing;
+        ::waveOutUnprepareHeader(out_, &header_, sizeof header_);
+        prepared_ = false;
+        return Progress::Finished;
+    }
+
+    void abandon() override { close(); }
+
 private:
+    bool done() const { return (header_.dwFlags & WHDR_DONE) != 0; }
+
     void close() {
-        if (out_) ::waveOutClose(out_);
+        if (!out_) return;
+        if (prepared_) {
+            ::waveOutReset(out_);  // hands the buffer back, so it can be unprepared
+            ::waveOutUnprepareHeader(out_, &header_, sizeof header_);
+            prepared_ = false;
+        }
+        ::waveOutClose(out_);
         out_ = nullptr;
     }
 
     HANDLE done_ = nullptr;
     HWAVEOUT out_ = nullptr;
+    WAVEHDR header_{};
+    bool prepared_ = false;
 };
 
 }  // namespace

@@ -18,6 +18,42 @@
 
 using namespace r2t6;
 
+namespace {
+
+// ALSA's configuration for this process only, written into a folder, for the
+// life of the object.
+class AlsaConfig {
+public:
+    AlsaConfig(const QTemporaryDir& dir, const QString& text) : saved_(qgetenv("ALSA_CONFIG_PATH")) {
+        QFile conf(dir.filePath(QStringLiteral("asound.conf")));
+        const QByteArray bytes = text.toUtf8();
+        ok_ = dir.isValid() && conf.open(QIODevice::WriteOnly) && conf.write(bytes) == bytes.size();
+        conf.close();
+        qputenv("ALSA_CONFIG_PATH", QFile::encodeName(conf.fileName()));
+    }
+    ~AlsaConfig() {
+        if (saved_.isNull())
+            qunsetenv("ALSA_CONFIG_PATH");
+        else
+            qputenv("ALSA_CONFIG_PATH", saved_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    QByteArray saved_;
+    bool ok_ = false;
+};
+
+// One beep, in milliseconds.
+qint64 beep(ToneOutput& tone) {
+    QElapsedTimer t;
+    t.start();
+    tone.TocarSom();
+    return t.elapsed();
+}
+
+}  // namespace
+
 class TstTone : public QObject {
     Q_OBJECT
 private slots:
@@ -79,51 +115,79 @@ private slots:
     // A sound device that fails and comes back (a headset plugged in again):
     // here ALSA's default device writes into a folder that is not there at
     // first. The alarm is heard again once the device works, and in between
-    // the device is left alone for a second after each failure, every beep
+    // the device is left alone for a second after the failure, every beep
     // keeping its 100 ms.
     void failedDeviceIsTriedAgain() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString sound = dir.filePath(QStringLiteral("som"));
         const QString played = sound + QStringLiteral("/alarme.raw");
-        QFile conf(dir.filePath(QStringLiteral("asound.conf")));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write(QStringLiteral("pcm.!default { type file slave.pcm \"mudo\" file \"%1\" format \"raw\" }\n"
-                                  "pcm.mudo { type null }\n")
-                       .arg(played)
-                       .toUtf8());
-        conf.close();
-        const QByteArray saved = qgetenv("ALSA_CONFIG_PATH");
-        qputenv("ALSA_CONFIG_PATH", QFile::encodeName(conf.fileName()));
-        const auto restore = qScopeGuard([&saved] {
-            if (saved.isNull())
-                qunsetenv("ALSA_CONFIG_PATH");
-            else
-                qputenv("ALSA_CONFIG_PATH", saved);
-        });
+        const AlsaConfig alsa(
+            dir, QStringLiteral("pcm.!default { type file slave.pcm \"mudo\" file \"%1\" format \"raw\" }\n"
+                                "pcm.mudo { type null }\n")
+                     .arg(played));
+        QVERIFY(alsa.ok());
 
         const std::unique_ptr<ToneOutput> tone = makeSystemTone();
-        const auto beep = [&tone] {
-            QElapsedTimer t;
-            t.start();
-            tone->TocarSom();
-            return t.elapsed();
-        };
-        const qint64 failing = beep();  // the write fails: no folder
+        const qint64 failing = beep(*tone);  // the write fails: no folder
         QVERIFY(!QFileInfo::exists(played));
         QVERIFY(QDir().mkpath(sound));
-        const qint64 soon = beep();  // within the second: not tried
+        const qint64 soon = beep(*tone);  // within the second: not tried
         QVERIFY(!QFileInfo::exists(played));
         for (const qint64 ms : {failing, soon})
             QVERIFY2(ms >= kToneMs - 5 && ms < kToneMs + 400, qPrintable(QString::number(ms)));
 
         QThread::msleep(1100);
-        const qint64 heard = beep();
+        const qint64 heard = beep(*tone);
         QVERIFY2(heard >= kToneMs - 5 && heard < kToneMs + 400, qPrintable(QString::number(heard)));
         const qint64 samples = qint64(toneSamples(48000, kToneHz, kToneMs).size());
         QCOMPARE(QFileInfo(played).size(), samples * qint64(sizeof(std::int16_t)));
-        beep();  // and on every beep after it
+        beep(*tone);  // and on every beep after it
         QCOMPARE(QFileInfo(played).size(), 2 * samples * qint64(sizeof(std::int16_t)));
+    }
+
+    // A sound card that takes the beep and never plays it, as one whose
+    // interrupts stopped: ALSA's default device is such a card here, loaded as
+    // a plugin (tests/link/stucksound_alsa.cpp). A beep that tries it gives up
+    // 150 ms after it began, and the card is opened afresh a second later.
+    void stuckDeviceIsGivenUp() {
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("card.log"));
+        const AlsaConfig alsa(dir, QStringLiteral("pcm_type.r2t6stuck { lib \"%1\" }\n"
+                                                  "pcm.!default { type r2t6stuck log \"%2\" }\n")
+                                       .arg(QStringLiteral(R2T6_STUCK_CARD), log));
+        QVERIFY(alsa.ok());
+        // A beep that waits for the card would never return: end the run instead.
+        ::alarm(30);
+        const auto disarm = qScopeGuard([] { ::alarm(0); });
+        const auto cardLog = [&log] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                               : QStringList();
+        };
+        // Opened, given part of the beep, never finished, closed.
+        const auto triedOnce = [](const QStringList& lines, int i) {
+            bool number = false;
+            const int took = lines.value(2 * i + 1).section(u' ', 1).toInt(&number);
+            return lines.value(2 * i) == QStringLiteral("open") && lines.value(2 * i + 1).startsWith(u"took ") &&
+                   number && took > 0 && took < int(toneSamples(48000, kToneHz, kToneMs).size());
+        };
+        const qint64 bound = DeviceTone::kGiveUpAfter.count() + 100;  // the machine's scheduling on top
+
+        const std::unique_ptr<ToneOutput> tone = makeSystemTone();
+        const qint64 first = beep(*tone);
+        QVERIFY2(first >= DeviceTone::kGiveUpAfter.count() - 5 && first < bound, qPrintable(QString::number(first)));
+        QCOMPARE(cardLog().size(), 2);
+        QVERIFY2(triedOnce(cardLog(), 0), qPrintable(cardLog().join(u'|')));
+        const qint64 soon = beep(*tone);  // within the second: not tried
+        QVERIFY2(soon >= kToneMs - 5 && soon < kToneMs + 100, qPrintable(QString::number(soon)));
+        QCOMPARE(cardLog().size(), 2);
+
+        QThread::msleep(1100);
+        const qint64 again = beep(*tone);
+        QVERIFY2(again >= DeviceTone::kGiveUpAfter.count() - 5 && again < bound, qPrintable(QString::number(again)));
+        QCOMPARE(cardLog().size(), 4);
+        QVERIFY2(triedOnce(cardLog(), 1), qPrintable(cardLog().join(u'|')));
     }
 };
 

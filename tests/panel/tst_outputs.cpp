@@ -294,13 +294,19 @@ void TestOutputs::operatorClicksOutputCells() {
     click(1, Cell::Connection, 0);
     QVERIFY(rig.link().isConnected(1));
 
+    // The click is handled before it returns, and no reply is read until the
+    // event loop runs again: what the click itself shows and stores is looked
+    // at here. A status reply already on its way may then repaint the cell
+    // with the relay as it was.
     click(1, Cell::Output, 1);
+    QCOMPARE(rig.panel().textColor(1, Cell::Output, 1), cor::Black);
+    QVERIFY(rig.st().Rele[1][1]);
+    QCOMPARE(rig.descriptions(kSaida), QStringList{QStringLiteral("Casa: S1 ligada")});
     QTRY_COMPARE(outputCommands(sim, 0), QList<QByteArray>{"<MTCPQLM0101001000"
                                                            "12345>"});
-    QCOMPARE(rig.panel().textColor(1, Cell::Output, 1), cor::Black);
-    QCOMPARE(rig.descriptions(kSaida), QStringList{QStringLiteral("Casa: S1 ligada")});
     // The module carried it out: the next reply lights the lamp.
     QTRY_COMPARE_WITH_TIMEOUT(rig.panel().lamp(1, Cell::Output, 1), Lamp::OutputOn, 5000);
+    QCOMPARE(rig.panel().textColor(1, Cell::Output, 1), cor::SteelBlue);
 
     click(1, Cell::Output, 2);  // 10 tenths: code 12
     QTRY_COMPARE(outputCommands(sim, 0).size(), 2);

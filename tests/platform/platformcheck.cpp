@@ -12,13 +12,13 @@
 
 #include "../support/plaincheck.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace r2t6;
@@ -97,65 +97,155 @@ void toneTakesItsTime() {
     }
 }
 
-// The seam's own device: it works or fails as told, and counts what it is asked.
-struct DeviceLog {
-    bool works = false;
-    int opens = 0;   // open() calls on a closed device
-    int played = 0;  // beeps played
+// Time that passes only when DeviceTone or the device waits, so minutes of
+// retries take no time and every duration is exact.
+class FakeClock : public ToneClock {
+public:
+    time_point now() override { return t_; }
+    void sleepUntil(time_point t) override { t_ = std::max(t_, t); }
+
+private:
+    time_point t_ = time_point{} + std::chrono::hours(1);
 };
 
-class FlakyDevice : public ToneDevice {
+// How the seam's own device goes wrong, if it does.
+enum class Fault { None, CannotOpen, CannotStart, FailsPlaying, NeverFinishes };
+
+// What the device was asked, on the clock it waits on.
+struct DeviceLog {
+    Fault fault = Fault::None;
+    int opens = 0;                                   // opened while closed
+    int played = 0;                                  // beeps played to their end
+    int abandoned = 0;                               // beeps given up
+    std::vector<ToneClock::time_point> tries, ends;  // when each try began and ended
+};
+
+class FakeDevice : public ToneDevice {
 public:
-    explicit FlakyDevice(DeviceLog& log) : log_(log) {}
+    FakeDevice(DeviceLog& log, ToneClock& clock) : log_(log), clock_(clock) {}
     int sampleRate() const override { return 8000; }
     bool open() override {
+        log_.tries.push_back(clock_.now());
         if (open_) return true;
         ++log_.opens;
-        open_ = log_.works;
+        open_ = log_.fault != Fault::CannotOpen;
+        if (!open_) log_.ends.push_back(clock_.now());
         return open_;
     }
-    bool play(const std::vector<std::int16_t>&) override {
-        open_ = log_.works;
-        if (open_) ++log_.played;
-        return open_;
+    bool start(const std::vector<std::int16_t>& samples) override {
+        if (log_.fault == Fault::CannotStart) return fail();
+        end_ = clock_.now() + std::chrono::milliseconds(1000 * std::int64_t(samples.size()) / sampleRate());
+        return true;
+    }
+    Progress poll(std::chrono::milliseconds wait) override {
+        if (log_.fault == Fault::FailsPlaying) {
+            fail();
+            return Progress::Failed;
+        }
+        const ToneClock::time_point until = clock_.now() + wait;
+        if (log_.fault == Fault::NeverFinishes) {
+            clock_.sleepUntil(until);
+            return Progress::Playing;
+        }
+        clock_.sleepUntil(std::min(until, end_));
+        if (clock_.now() < end_) return Progress::Playing;
+        ++log_.played;
+        log_.ends.push_back(clock_.now());
+        return Progress::Finished;
+    }
+    void abandon() override {
+        ++log_.abandoned;
+        fail();
     }
 
 private:
+    bool fail() {
+        open_ = false;
+        log_.ends.push_back(clock_.now());
+        return false;
+    }
+
     DeviceLog& log_;
+    ToneClock& clock_;
     bool open_ = false;
+    ToneClock::time_point end_;
 };
 
-// A device that fails is left alone for a second, then tried again on the next
-// beep; every beep keeps its 100 ms whatever the device does.
-void failedDeviceTriedAgain() {
-    DeviceLog log;
-    DeviceTone tone(std::make_unique<FlakyDevice>(log));
-    const auto beep = [&tone] {
-        const Clock::time_point t = Clock::now();
-        tone.TocarSom();
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-        if (ms < kToneMs || ms > 1000) throw Failed{"beep took " + std::to_string(ms) + " ms"};
-    };
-    beep();  // cannot open
-    CHECK(log.opens == 1 && log.played == 0);
-    log.works = true;  // plugged back in
-    for (int i = 0; i < 3; ++i) beep();
-    CHECK(log.opens == 1 && log.played == 0);
-    std::this_thread::sleep_for(DeviceTone::kRetryAfter);
-    beep();
-    CHECK(log.opens == 2 && log.played == 1);
-    beep();
-    CHECK(log.opens == 2 && log.played == 2);
+long long msBetween(ToneClock::time_point a, ToneClock::time_point b) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+}
 
-    log.works = false;  // fails while playing
-    beep();
-    CHECK(log.played == 2);
-    log.works = true;
-    beep();
-    CHECK(log.opens == 2 && log.played == 2);
-    std::this_thread::sleep_for(DeviceTone::kRetryAfter);
-    beep();
-    CHECK(log.opens == 3 && log.played == 3);
+// One beep, in milliseconds of the clock.
+long long beep(DeviceTone& tone, ToneClock& clock) {
+    const ToneClock::time_point t = clock.now();
+    tone.TocarSom();
+    return msBetween(t, clock.now());
+}
+
+// A device that takes the beep and never finishes it: the beep is given up
+// 150 ms after it began, counted from the call, and the device is opened
+// afresh on the next try. Exact on the test's clock; on the machine's own the
+// sleeps of the platform come on top.
+void stuckToneDeviceAbandoned() {
+    FakeClock fake;
+    for (ToneClock* clock : {static_cast<ToneClock*>(&fake), &steadyToneClock()}) {
+        const bool exact = clock == &fake;
+        DeviceLog log;
+        log.fault = Fault::NeverFinishes;
+        DeviceTone tone(std::make_unique<FakeDevice>(log, *clock), *clock);
+        const long long tried = beep(tone, *clock);
+        CHECK_WHY(exact ? tried == 150 : tried >= 150 && tried < 250, std::to_string(tried) + " ms");
+        CHECK(log.abandoned == 1 && log.opens == 1);
+        const long long untried = beep(tone, *clock);  // within the second after the failure
+        CHECK_WHY(exact ? untried == kToneMs : untried >= kToneMs && untried < 200, std::to_string(untried) + " ms");
+        CHECK(log.tries.size() == 1);
+        if (!exact) continue;
+        clock->sleepUntil(clock->now() + std::chrono::seconds(1));
+        CHECK(beep(tone, *clock) == 150);
+        CHECK(log.abandoned == 2 && log.opens == 2);
+    }
+}
+
+// However the device fails, each further failure in a row doubles the wait
+// before it is tried again, from a second up to a minute; every beep keeps its
+// 100 ms meanwhile, in silence. One beep that plays brings it back to every
+// beep, and the next failure waits a second again.
+void failedToneDeviceBacksOff(Fault fault) {
+    FakeClock clock;
+    DeviceLog log;
+    log.fault = fault;
+    DeviceTone tone(std::make_unique<FakeDevice>(log, clock), clock);
+    const auto beepUntilTried = [&] {
+        const size_t tries = log.tries.size();
+        for (int i = 0; i < 1000 && log.tries.size() == tries; ++i) {
+            const long long ms = beep(tone, clock);
+            CHECK_WHY(ms >= kToneMs && ms <= 150, std::to_string(ms) + " ms");
+        }
+        CHECK(log.tries.size() == tries + 1);
+    };
+    const std::vector<long long> gaps = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000};
+    beepUntilTried();
+    for (const long long gap : gaps) {
+        beepUntilTried();
+        const size_t n = log.tries.size();
+        CHECK_WHY(msBetween(log.ends[n - 2], log.tries[n - 1]) == gap, "after " + std::to_string(gap) + " ms");
+    }
+    CHECK(log.played == 0);
+
+    log.fault = Fault::None;  // plugged in again, or woken up
+    beepUntilTried();
+    CHECK(msBetween(log.ends[log.ends.size() - 2], log.tries.back()) == 60000);
+    CHECK(log.played == 1);
+    const int opens = log.opens;
+    for (int i = 0; i < 3; ++i) CHECK(beep(tone, clock) == kToneMs);
+    CHECK(log.played == 4 && log.opens == opens);  // kept open
+
+    // An open device is not opened again: it fails on its next beep instead.
+    log.fault = fault == Fault::CannotOpen ? Fault::FailsPlaying : fault;
+    beep(tone, clock);
+    CHECK(log.played == 4);
+    beepUntilTried();
+    CHECK(msBetween(log.ends[log.ends.size() - 2], log.tries.back()) == 1000);
 }
 
 // One holder at a time, within one process too; free again once let go.
@@ -181,8 +271,12 @@ const std::vector<Case> kCases = {
     {"replaced file", replacedFile},
     {"removed file", removedFile},
     {"tone", toneTakesItsTime},
-    {"failed tone device tried again", failedDeviceTriedAgain},
     {"panel lock taken once", lockTakenOnce},
+    {"stuck tone device abandoned", stuckToneDeviceAbandoned},
+    {"tone device that cannot open backs off", [] { failedToneDeviceBacksOff(Fault::CannotOpen); }},
+    {"tone device that cannot start backs off", [] { failedToneDeviceBacksOff(Fault::CannotStart); }},
+    {"tone device that fails playing backs off", [] { failedToneDeviceBacksOff(Fault::FailsPlaying); }},
+    {"tone device that never finishes backs off", [] { failedToneDeviceBacksOff(Fault::NeverFinishes); }},
 };
 
 }  // namespace
