@@ -536,12 +536,13 @@ private slots:
     // The query "is it connected?" fails for such a link, but its socket is open
     // and its poll timer runs: it is closed and recorded like any other.
     void resetLinkIsClosedAndRecorded_data() {
-        QTest::addColumn<bool>("byExit");
-        QTest::newRow("access password accepted") << false;
-        QTest::newRow("exit image") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("access password accepted") << "configurar";
+        QTest::newRow("exit image") << "exit";
+        QTest::newRow("CONTROLAR clicked") << "controlar";
     }
     void resetLinkIsClosedAndRecorded() {
-        QFETCH(bool, byExit);
+        QFETCH(QString, how);
         test::DataFolder folder;
         test::Simulator sim({QStringLiteral("0:12345:abort")});
         folder.addModule(test::moduleAt(1, sim.port(0), QStringLiteral("Doca")));
@@ -554,9 +555,17 @@ private slots:
         QVERIFY(link.pollTimer(1).isActive());
         QCOMPARE(countEvents(folder, QStringLiteral("Conexão")), 1);
 
-        if (byExit) {
+        if (how == u"exit") {
             click(w->Image1);
             QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+            QVERIFY(recorder.entries.empty());
+        } else if (how == u"controlar") {
+            // The refresh shows the link closed: it is closed, recorded, and no
+            // timer polls on towards a loss box 15 s later.
+            click(tabBar(*w), tabCentre(*w, 0));
+            QTRY_COMPARE(w->panel().connectionText(1), QStringLiteral("Doca\rDesconectado"));
+            QVERIFY(!link.pollTimer(1).isActive());
+            QVERIFY(!link.client(1).isOpen());
             QVERIFY(recorder.entries.empty());
         } else {
             QVERIFY(enterConfiguration(*w));
