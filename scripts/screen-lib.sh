@@ -68,3 +68,16 @@ hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
 brazilian_locale() {
   locale -a 2>/dev/null | grep -qix 'pt_BR.utf-\?8' || localedef -i pt_BR -f UTF-8 pt_BR.UTF-8
 }
+
+# The panel's main window on the session's display, and where its cells are.
+panel_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
+geometry_of() { # WINDOW: sets X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+}
+# Inside the window: header band 58 high, the tab bar under it, the tab page
+# frame, then the upper list box 8 below the page's top. Cells are 184 x 31,
+# their columns 194 apart; aim at the middle of a cell.
+panel_cell_point() { # position(1..5) row(0..8) -> "x y" on the screen, from the last geometry_of
+  echo "$((X + 2 + ($1 - 1) * 194 + 92)) $((Y + 58 + 48 + 8 + $2 * 31 + 15))"
+}
+click_at() { xdotool mousemove --sync "$1" "$2" click 1; }

@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
@@ -72,6 +74,13 @@ void watchForEnding(QObject* owner, EndingActions actions) {
     static bool registered = false;
     if (!registered) {
         registered = true;
+        // Qt builds some of its globals (the system locale, which dates and
+        // times the records) on first use and has them destroyed at exit in the
+        // reverse order: built before the handler is registered, they are still
+        // there when it runs.
+        const QLocale system = QLocale::system();
+        (void)system.toString(QDateTime::currentDateTime(), system.dateTimeFormat(QLocale::LongFormat));
+        (void)system.toString(QDate::currentDate(), QLocale::ShortFormat);
         std::atexit(&EndingWatch::atExit);
     }
     if (wakeFds[0] < 0) {
