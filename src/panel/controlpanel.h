@@ -1,9 +1,11 @@
 #pragma once
 // The "CONTROLAR" tab: two list boxes of cells, nine per position
 // (connection cell, four input cells, four output cells), and their fills.
+// How a cell is painted lives in cellpainting.*, the lamp pictures in lampfiles.*.
 
 #include "core/state.h"
 #include "link/panelview.h"
+#include "panel/cellpainting.h"
 
 #include <QPixmap>
 #include <QRect>
@@ -17,11 +19,6 @@ class QListWidgetItem;
 namespace r2t6 {
 
 class Table;
-
-constexpr int kCellWidth = 184;
-constexpr int kCellHeight = 31;
-constexpr int kColumnPitch = 194;  // 184 + a gap of 10
-constexpr int kCellsPerColumn = 9;
 
 class ControlPanel : public QWidget, public PanelView {
     Q_OBJECT
