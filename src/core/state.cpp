@@ -20,12 +20,6 @@ int positionFromText(const QString& text) {
 
 QChar slotLetter(int p) { return isPosition(p) ? QChar::fromLatin1(kLetters[p]) : QChar(); }
 
-int positionOfSlotLetter(QChar letter) {
-    for (int p = 1; p <= kPositions; ++p)
-        if (QChar::fromLatin1(kLetters[p]) == letter) return p;
-    return 0;
-}
-
 PositionPlace placeOf(int p) {
     if (p >= 6 && p <= 10) return {ListBox::Inf, p - 5};
     if (p >= 11) return {ListBox::Sup, p - 5};
@@ -42,11 +36,7 @@ static QString twoDigits(int p) { return QStringLiteral("%1").arg(p, 2, 10, QLat
 QString connectionCellName(int p) { return QStringLiteral("Conecta") + twoDigits(p); }
 QString inputCellName(int p, int n) { return QStringLiteral("Entrada%1%2").arg(slotLetter(p)).arg(n); }
 QString outputCellName(int p, int n) { return QStringLiteral("Saida%1%2").arg(slotLetter(p)).arg(n); }
-QString clientName(int p) {
-    return p == 1 ? QStringLiteral("IdTCPClient1A") : QStringLiteral("IdTCPClient") + twoDigits(p);
-}
 QString pollTimerName(int p) { return QStringLiteral("Timer%1").arg(p); }
-QString tickHandlerName(int p) { return p == 1 ? QStringLiteral("qlm") : QStringLiteral("Timer%1Timer").arg(p); }
 
 QString cellWithState(const QString& local, const QString& state) { return local + QChar(u'\r') + state; }
 

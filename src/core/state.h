@@ -70,8 +70,7 @@ bool isPosition(int p);  // 1..15
 // A Posicao_tela text as a position: "07" and "7" both mean 7; anything that is
 // not a whole number 1..15 gives 0 (such a record has no place on the panel).
 int positionFromText(const QString& text);
-QChar slotLetter(int p);                 // A..J, L..P (no K)
-int positionOfSlotLetter(QChar letter);  // 0 when not a slot letter
+QChar slotLetter(int p);  // A..J, L..P (no K)
 PositionPlace placeOf(int p);
 int positionAt(ListBox box, int column);  // 0 when there is none
 
@@ -79,9 +78,7 @@ int positionAt(ListBox box, int column);  // 0 when there is none
 QString connectionCellName(int p);     // Conecta01..Conecta15
 QString inputCellName(int p, int n);   // EntradaA1..EntradaP4
 QString outputCellName(int p, int n);  // SaidaA1..SaidaP4
-QString clientName(int p);             // IdTCPClient1A, IdTCPClient02..IdTCPClient15
 QString pollTimerName(int p);          // Timer1..Timer15
-QString tickHandlerName(int p);        // qlm, Timer2Timer..Timer15Timer
 
 // Text of a connection cell: the location name, a carriage return and the state word.
 QString cellWithState(const QString& local, const QString& state);

@@ -1,8 +1,10 @@
 #pragma once
 // Connecting and disconnecting modules, the poll ticks, and Monta_Comando.
-// One piece of code serves all fifteen positions; the documented per-position
-// names (Conecta01Click, IdTCPClient02Connected, Timer2Timer, qlm, ...) are the
-// position argument of these functions (see app/state.h for the name table).
+// One piece of code serves all fifteen positions: where the documented names
+// come fifteen times, the position is the argument here. Conecta01Click ..
+// Conecta15Click are connectClick(p); IdTCPClient1AConnected and its copies are
+// connected(p), their Disconnected handlers disconnected(p); qlm (position 1)
+// and Timer2Timer .. Timer15Timer are pollTick(p), run by pollTimer(p).
 // User-interface thread only: connects, waits and reads block it by design.
 
 #include "core/state.h"
