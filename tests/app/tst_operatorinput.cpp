@@ -13,7 +13,9 @@
 #include "eventlog/reportwindow.h"
 #include "link/linkcontroller.h"
 #include "panel/controlpanel.h"
+#include "support/boxwatcher.h"
 #include "support/operatorinput.h"
+#include "support/operatortexts.h"
 #include "support/testsupport.h"
 
 #include <sqlite3.h>
@@ -569,7 +571,7 @@ private slots:
             QVERIFY(recorder.entries.empty());
         } else {
             QVERIFY(enterConfiguration(*w));
-            QCOMPARE(recorder.texts(), QStringList{QStringLiteral("Todos os módulos foram desconectados! ")});
+            QCOMPARE(recorder.texts(), QStringList{test::texto::kAllDisconnected});
             QCOMPARE(w->panel().connectionText(1), QStringLiteral("Doca\rDesconectado"));
             QVERIFY(!link.pollTimer(1).isActive());
             QVERIFY(!link.client(1).isOpen());
@@ -678,32 +680,15 @@ private slots:
         // top-level windows and answered with a key.
         MessageBoxSink boxes;
         ScopedMessageSink real(&boxes);
-        struct Seen {
-            bool box = false;
-            bool mainShown = false;
-            QString text;
-        } seen;
-        auto* poll = new QTimer(this);
-        connect(poll, &QTimer::timeout, this, [&seen, &w, poll] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(top);
-                if (!box || !box->isVisible()) continue;
-                poll->stop();
-                seen.box = true;
-                seen.mainShown = w->isVisible();
-                seen.text = box->text();
-                QTest::keyClick(box, Qt::Key_Return);
-                return;
-            }
-        });
-        poll->start(20);
+        test::BoxWatcher seen(true, 20);
+        bool mainShown = false;
+        seen.onOpen = [&mainShown, &w](QMessageBox*) { mainShown = w->isVisible(); };
         click(w->Image1);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 8000);
-        poll->deleteLater();
-        QVERIFY(seen.box);
-        QVERIFY(seen.mainShown);  // the program was still there while the box was read
-        QVERIFY2(seen.text.contains(QStringLiteral("em uso por outro programa")), qPrintable(seen.text));
-        QVERIFY(seen.text.contains(QStringLiteral("checkpoint")));
+        QVERIFY(seen.first().found);
+        QVERIFY(mainShown);  // the program was still there while the box was read
+        QVERIFY2(seen.first().text.contains(test::texto::kInUse), qPrintable(seen.first().text));
+        QVERIFY(seen.first().text.contains(QStringLiteral("checkpoint")));
 
         // Nothing is lost: the log stays beside the file for the next start.
         QCOMPARE(folder.rowCount(QStringLiteral("BD_Eventos")), 10);

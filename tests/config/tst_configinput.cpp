@@ -13,6 +13,8 @@
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/timedmessages.h"
+#include "support/boxwatcher.h"
+#include "support/operatortexts.h"
 #include "support/testsupport.h"
 
 #include <QAbstractItemView>
@@ -39,10 +41,7 @@ const QString kInserted = QStringLiteral(
 const QString kUpdated = QStringLiteral(
     "Cadastro atualizado com sucesso!\n\nClique no campo abaixo para configurar as Entradas e Saídas. \n"
     "Para salvar cada parâmetro clique em \"GRAVAR VALOR\". ");
-const QString kSerial = QStringLiteral("O número de série (ID) deve conter 5 dígitos");
-const QString kFillAll = QStringLiteral("Preencha todos os campos com as informações solicitadas.");
 const QString kReservedName = QStringLiteral("O nome \"zerar\" é reservado. Escolha outro nome para o local.");
-const QString kClosing = QStringLiteral("O programa será encerrado, abra-o novamente.");
 const QString kNoSettings = QStringLiteral(
     "O banco de dados %1 não tem a linha de configurações. O cadastro não foi gravado.\nPara recriá-lo execute: "
     "painel-r2t6-init --force");
@@ -53,35 +52,6 @@ test::ModuleRecord rec(const QString& local, const QString& pos) {
     m.posicao = pos;
     return m;
 }
-
-// Answers every message box that opens with the Enter key, as the operator
-// would, and keeps what each one showed.
-class BoxAnswerer : public QObject {
-public:
-    BoxAnswerer() {
-        poll_.setInterval(10);
-        connect(&poll_, &QTimer::timeout, this, [this] {
-            for (QWidget* t : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(t);
-                if (!box || !box->isVisible()) continue;
-                texts << box->text();
-                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-                plain << (label && (label->textFormat() == Qt::PlainText ||
-                                    (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()))));
-                QWidget* target = QApplication::focusWidget();
-                if (!target || target->window() != box) target = box;
-                QTest::keyClick(target, Qt::Key_Return);
-                return;
-            }
-        });
-        poll_.start();
-    }
-    QStringList texts;
-    QList<bool> plain;  // whether each box showed its text literally
-
-private:
-    QTimer poll_;
-};
 
 // The widget that a click at the centre of `w` reaches in its shown window.
 QWidget* underCentre(QWidget* w) {
@@ -190,7 +160,7 @@ struct Operator {
     test::DataFolder folder;
     MessageBoxSink real;
     ScopedMessageSink sink{&real};
-    BoxAnswerer boxes;
+    test::BoxWatcher boxes;  // answers each box with the Enter key, as the operator would
     std::unique_ptr<TQLM_Mobile> w;
 };
 
@@ -210,7 +180,7 @@ private slots:
         QVERIFY(op.prepare(QStringLiteral("Sala"), QStringLiteral("03")));
         QCOMPARE(c.locations().ButtonConfirma->text(), QStringLiteral("Inserir"));
         QVERIFY(click(c.locations().ButtonConfirma));
-        QTRY_COMPARE(op.boxes.texts, QStringList{kInserted});
+        QTRY_COMPARE(op.boxes.texts(), QStringList{kInserted});
         QCOMPARE(op.rows().size(), 3);
         QCOMPARE(op.rows().last().value(QStringLiteral("Local")).toString(), QStringLiteral("Sala"));
         QCOMPARE(op.rows().last().value(QStringLiteral("Posicao_tela")).toString(), QStringLiteral("03"));
@@ -249,7 +219,7 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("BT3p")).toLongLong(), 1);
         QCOMPARE(row.value(QStringLiteral("BT3t")).toLongLong(), 25);
         QCOMPARE(op.rows()[1], outro);  // the other record untouched
-        QCOMPARE(op.boxes.texts.size(), 1);
+        QCOMPARE(op.boxes.texts().size(), 1);
     }
 
     // Loading a location, changing it by keys, saving; then its items are
@@ -268,7 +238,7 @@ private slots:
         QVERIFY(type(c.locations().EditLocal, QStringLiteral("Cozinha")));
         QVERIFY(choose(c.locations().ComboBoxPosicao, QStringLiteral("05")));
         QVERIFY(click(c.locations().ButtonConfirma));
-        QTRY_COMPARE(op.boxes.texts, QStringList{kUpdated});
+        QTRY_COMPARE(op.boxes.texts(), QStringList{kUpdated});
         QCOMPARE(op.rows().size(), 3);
         QCOMPARE(op.rows()[2].value(QStringLiteral("Local")).toString(), QStringLiteral("Cozinha"));
         QCOMPARE(op.rows()[2].value(QStringLiteral("Posicao_tela")).toString(), QStringLiteral("05"));
@@ -287,8 +257,8 @@ private slots:
         QTest::addColumn<QString>("serial");
         QTest::addColumn<QString>("position");
         QTest::addColumn<QString>("box");
-        QTest::newRow("four-digit serial") << QStringLiteral("1234") << QStringLiteral("03") << kSerial;
-        QTest::newRow("no position") << QStringLiteral("12345") << QString() << kFillAll;
+        QTest::newRow("four-digit serial") << QStringLiteral("1234") << QStringLiteral("03") << test::texto::kSerial;
+        QTest::newRow("no position") << QStringLiteral("12345") << QString() << test::texto::kFillAll;
     }
     void saveRefusals() {
         QFETCH(QString, serial);
@@ -305,7 +275,7 @@ private slots:
         QVERIFY(type(c.locations().Edit6, QStringLiteral("5000")));
         QVERIFY(type(c.locations().Edit3, serial));
         QVERIFY(click(c.locations().ButtonConfirma));
-        QTRY_COMPARE(op.boxes.texts, QStringList{box});
+        QTRY_COMPARE(op.boxes.texts(), QStringList{box});
         QCOMPARE(op.rows(), before);
         QVERIFY(c.locations().ButtonConfirma->isEnabled());
         QVERIFY(!c.io().ComboBox1->isEnabled());
@@ -321,7 +291,7 @@ private slots:
         QVERIFY(choose(c.locations().ComboBoxPosicao, QStringLiteral("02")));
         QCOMPARE(c.locations().LabelMsg->text(), QStringLiteral("Já existe outro módulo colocado na posição 02 !"));
         QCOMPARE(c.locations().ComboBoxPosicao->currentText(), QStringLiteral("04"));
-        QVERIFY(op.boxes.texts.isEmpty());
+        QVERIFY(op.boxes.texts().isEmpty());
     }
 
     // "zerar" in the name field arms the clearing command: no location may be
@@ -346,7 +316,7 @@ private slots:
         QVERIFY(click(c.locations().ButtonConfirma));
         QCOMPARE(c.locations().LabelMsg->text(), kReservedName);
         QCOMPARE(op.rows(), before);
-        QVERIFY(op.boxes.texts.isEmpty());
+        QVERIFY(op.boxes.texts().isEmpty());
         QVERIFY(c.locations().ButtonConfirma->isEnabled());  // another name can be typed and saved
         QVERIFY(!op.w->TimerFechar->isActive());
     }
@@ -372,14 +342,14 @@ private slots:
         if (!typed.isEmpty()) QVERIFY(type(c.locations().EditLocal, typed));
         QVERIFY(click(c.locations().ImgNovo));
         if (clears) {
-            QTRY_COMPARE(op.boxes.texts, QStringList{kClosing});
+            QTRY_COMPARE(op.boxes.texts(), QStringList{test::texto::kClosing});
             QCOMPARE(op.rows().size(), 1);
             QVERIFY(op.w->TimerFechar->isActive());
             op.w->TimerFechar->stop();
             return;
         }
         QCOMPARE(op.rows(), before);
-        QVERIFY(op.boxes.texts.isEmpty());
+        QVERIFY(op.boxes.texts().isEmpty());
         QVERIFY(!op.w->TimerFechar->isActive());
         QCOMPARE(c.locations().ButtonConfirma->text(), QStringLiteral("Inserir"));
         QVERIFY(c.locations().EditLocal->text().isEmpty());
@@ -402,7 +372,7 @@ private slots:
         QCOMPARE(c.locations().ComboBoxLocal->currentIndex(), 0);
         QCOMPARE(c.locations().ComboBoxLocal->count(), 2);
         QVERIFY(!c.io().ComboBox1->isVisible());
-        QVERIFY(op.boxes.texts.isEmpty());
+        QVERIFY(op.boxes.texts().isEmpty());
     }
 
     // The refusals of the other actions: the selector before any record, the
@@ -428,7 +398,7 @@ private slots:
         QVERIFY(choose(c.locations().ComboBoxLocal, QStringLiteral("Sala")));
         QVERIFY(type(c.locations().Edit3, QStringLiteral("12")));
         QVERIFY(click(c.locations().ButtonConfirma));
-        QTRY_COMPARE(op.boxes.texts, QStringList{kSerial});
+        QTRY_COMPARE(op.boxes.texts(), QStringList{test::texto::kSerial});
         QTRY_VERIFY(c.locations().Edit3->hasFocus());
         QCOMPARE(op.rows(), before);
 
@@ -440,7 +410,7 @@ private slots:
         QCOMPARE(c.locations().ButtonConfirma->text(), QStringLiteral("Gravar"));
         QCOMPARE(c.locations().EditLocal->text(), QStringLiteral("Sala"));
         QCOMPARE(op.rows(), before);
-        QCOMPARE(op.boxes.texts.size(), 1);
+        QCOMPARE(op.boxes.texts().size(), 1);
     }
 
     // GRAVAR VALOR with no item chosen stores nothing.
@@ -463,12 +433,12 @@ private slots:
     // expects the settings: refused, nothing stored.
     void saveWithoutSettingsRow() {
         Operator op({}, false);
-        QTRY_COMPARE(op.boxes.texts.size(), 1);  // start-up says the row is missing
+        QTRY_COMPARE(op.boxes.texts().size(), 1);  // start-up says the row is missing
         QVERIFY(op.enter(QString()));
         QVERIFY(op.prepare(QStringLiteral("Sala"), QStringLiteral("03")));
         QVERIFY(click(op.c().locations().ButtonConfirma));
-        QTRY_COMPARE(op.boxes.texts.size(), 2);
-        QCOMPARE(op.boxes.texts[1], kNoSettings.arg(databasePath(op.folder.path())));
+        QTRY_COMPARE(op.boxes.texts().size(), 2);
+        QCOMPARE(op.boxes.texts()[1], kNoSettings.arg(databasePath(op.folder.path())));
         QVERIFY(op.rows().isEmpty());
         QVERIFY(!op.c().io().ComboBox1->isEnabled());
     }
@@ -489,7 +459,7 @@ private slots:
         QVERIFY(c.locations().EditLocal->isEnabled());
         QVERIFY(c.locations().ButtonConfirma->isEnabled());
         QCOMPARE(c.io().ComboBox1->currentIndex(), 0);
-        QVERIFY(op.boxes.texts.isEmpty());
+        QVERIFY(op.boxes.texts().isEmpty());
     }
 };
 

@@ -10,6 +10,7 @@
 #include "dialogs/timedmessages.h"
 #include "link/linkcontroller.h"
 #include "panel/controlpanel.h"
+#include "support/operatortexts.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>
@@ -35,12 +36,9 @@ const QString kInserted = QStringLiteral(
 const QString kUpdated = QStringLiteral(
     "Cadastro atualizado com sucesso!\r\rClique no campo abaixo para configurar as Entradas e Saídas. \r"
     "Para salvar cada parâmetro clique em \"GRAVAR VALOR\". ");
-const QString kSerial = QStringLiteral("O número de série (ID) deve conter 5 dígitos");
-const QString kFillAll = QStringLiteral("Preencha todos os campos com as informações solicitadas.");
 const QString kPort = QStringLiteral("A porta deve ser um número de 1 a 65535.");
 const QString kNoRecord = QStringLiteral(
     "Nenhum local em edição.\rSelecione um local ou clique em INSERIR NOVO para cadastrar um novo local.");
-const QString kTime = QStringLiteral("Tempo inválido. Digite um valor de 0,1 a 4,0 segundos.");
 
 QString taken(const QString& item) {
     return QStringLiteral("Já existe outro módulo colocado na posição ") + item + " !";
@@ -200,22 +198,22 @@ private slots:
         const QString ip = QStringLiteral("10.1.1.5");
         QTest::newRow("every field empty: the serial message first") << "" << 0 << ""
                                                                      << ""
-                                                                     << "" << kSerial << "Edit3" << false;
+                                                                     << "" << test::texto::kSerial << "Edit3" << false;
         QTest::newRow("serial of four") << "Casa" << 4 << ip << "5000"
-                                        << "1234" << kSerial << "Edit3" << false;
+                                        << "1234" << test::texto::kSerial << "Edit3" << false;
         QTest::newRow("serial with a letter") << "Casa" << 4 << ip << "5000"
-                                              << "12a45" << kSerial << "Edit3" << false;
+                                              << "12a45" << test::texto::kSerial << "Edit3" << false;
         QTest::newRow("serial with SQL") << "Casa" << 4 << ip << "5000"
-                                         << "1';--" << kSerial << "Edit3" << false;
+                                         << "1';--" << test::texto::kSerial << "Edit3" << false;
         QTest::newRow("position blank") << "Casa" << 0 << ip << "5000"
-                                        << "12345" << kFillAll << "" << true;
+                                        << "12345" << test::texto::kFillAll << "" << true;
         QTest::newRow("location empty") << "" << 4 << ip << "5000"
-                                        << "12345" << kFillAll << "" << true;
+                                        << "12345" << test::texto::kFillAll << "" << true;
         QTest::newRow("address empty") << "Casa" << 4 << ""
                                        << "5000"
-                                       << "12345" << kFillAll << "" << true;
+                                       << "12345" << test::texto::kFillAll << "" << true;
         QTest::newRow("port empty") << "Casa" << 4 << ip << ""
-                                    << "12345" << kFillAll << "" << true;
+                                    << "12345" << test::texto::kFillAll << "" << true;
         QTest::newRow("port with letters") << "Casa" << 4 << ip << "50x0"
                                            << "12345" << kPort << "Edit6" << true;
         QTest::newRow("port with SQL") << "Casa" << 4 << ip << "1;DRO"
@@ -534,7 +532,7 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value("Qtde_modulos").toInt(), -1);
         QVERIFY(onlyChanged(settings, rows[0], {"Qtde_modulos"}));
-        QCOMPARE(e.boxes.texts(), QStringList{QStringLiteral("O programa será encerrado, abra-o novamente.")});
+        QCOMPARE(e.boxes.texts(), QStringList{test::texto::kClosing});
         QVERIFY(e.w->TimerFechar->isActive());
         QCOMPARE(e.w->TimerFechar->interval(), 1000);
 
@@ -705,7 +703,7 @@ private slots:
 
         c.io().ImgGrava->click();
         if (stored < 0) {
-            QCOMPARE(e.boxes.texts(), QStringList{kTime});
+            QCOMPARE(e.boxes.texts(), QStringList{test::texto::kTime});
             QCOMPARE(e.rows()[1].value("BT3t").toInt(), 17);
             QCOMPARE(c.io().ComboBox1->currentIndex(), 7);  // still on the item, to be corrected
         } else {

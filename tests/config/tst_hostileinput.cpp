@@ -5,6 +5,7 @@
 // within the field's limit, refused where the field is checked, never executed.
 
 #include "link/linkharness.h"
+#include "support/operatortexts.h"
 
 #include "config/configtab.h"
 #include "config/ioeditor.h"
@@ -142,8 +143,7 @@ void TestHostileInput::longPastes() {
             QVERIFY(boxes.texts().isEmpty());
             QCOMPARE(records.last().value(QStringLiteral("BT1n")), QLocale::system().toUpper(kept));
         } else {
-            QCOMPARE(boxes.texts(),
-                     QStringList{QStringLiteral("Tempo inválido. Digite um valor de 0,1 a 4,0 segundos.")});
+            QCOMPARE(boxes.texts(), QStringList{test::texto::kTime});
             QCOMPARE(records.last().value(QStringLiteral("BT1t")), QStringLiteral("1"));
         }
     }

@@ -8,6 +8,7 @@
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/timedmessages.h"
 #include "link/linkcontroller.h"
+#include "support/operatortexts.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>
@@ -295,7 +296,7 @@ private slots:
         if (connectedPositions.isEmpty()) {
             QVERIFY(panel.rec.entries.empty());
         } else {
-            QCOMPARE(panel.rec.texts(), QStringList{QStringLiteral("Todos os módulos foram desconectados! ")});
+            QCOMPARE(panel.rec.texts(), QStringList{test::texto::kAllDisconnected});
             QCOMPARE(panel.rec.entries[0].kind, MessageKind::Information);
         }
         QVERIFY(panel.w->state().Em_configurar);

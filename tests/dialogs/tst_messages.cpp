@@ -10,6 +10,7 @@
 #include "dialogs/messagebox.h"
 #include "dialogs/timedmessages.h"
 #include "link/linkharness.h"
+#include "support/boxwatcher.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
@@ -63,37 +64,6 @@ enum class Action { None, MousePressOnList, ChooseLocation, InserirNovo, Control
 // Text an operator may type or store, which must never be read as markup.
 const QString kHostile = QStringLiteral("<b>Sala</b> &lt;1&gt;");
 
-// Whether a label shows its text as it is, tags and entities included.
-bool literal(const QLabel* label) {
-    return label->textFormat() == Qt::PlainText ||
-           (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
-}
-
-// The next message box that opens: what its label shows and whether literally;
-// closed with the Enter key.
-struct BoxSeen {
-    bool found = false;
-    QString shown;
-    bool literal = false;
-};
-void watchNextBox(QObject* owner, BoxSeen& seen) {
-    auto* poll = new QTimer(owner);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, owner, [&seen, poll] {
-        for (QWidget* t : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(t);
-            if (!box || !box->isVisible()) continue;
-            poll->stop();
-            poll->deleteLater();
-            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-            seen = {true, label ? label->text() : QString(), label && literal(label)};
-            QTest::keyClick(box, Qt::Key_Return);
-            return;
-        }
-    });
-    poll->start();
-}
-
 }  // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -115,42 +85,19 @@ private slots:
         QFETCH(QMessageBox::Icon, icon);
         MessageBoxSink real;
         ScopedMessageSink sink(&real);
-        struct Seen {
-            bool found = false;
-            QMessageBox::Icon icon = QMessageBox::NoIcon;
-            QString text, title;
-            int buttons = 0;
-            QString buttonText;
-        } seen;
-        auto* poll = new QTimer(this);
-        poll->setInterval(5);
-        connect(poll, &QTimer::timeout, this, [&seen, poll] {
-            for (QWidget* t : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(t);
-                if (!box || !box->isVisible()) continue;
-                poll->stop();
-                seen = {true,
-                        box->icon(),
-                        box->text(),
-                        box->windowTitle(),
-                        int(box->buttons().size()),
-                        box->buttons().value(0) ? box->buttons()[0]->text() : QString()};
-                box->button(QMessageBox::Ok)->click();
-                return;
-            }
-        });
-        poll->start();
+        test::BoxWatcher boxes(true, 5);
+        boxes.answer = [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); };
         // Returns only once the box has been closed.
         if (kind == MessageKind::Information) ShowMsg(QStringLiteral("Linha 1\r\rLinha 3 \"GRAVAR\" "));
         if (kind == MessageKind::Plain) PlainMsg(QStringLiteral("Linha 1\r\rLinha 3 \"GRAVAR\" "));
         if (kind == MessageKind::Error) ErrorMsg(QStringLiteral("Linha 1\r\rLinha 3 \"GRAVAR\" "));
-        delete poll;
+        const test::BoxSeen seen = boxes.first();
         QVERIFY(seen.found);
         QCOMPARE(seen.icon, icon);
         QCOMPARE(seen.text, QStringLiteral("Linha 1\n\nLinha 3 \"GRAVAR\" "));
         QCOMPARE(seen.title, QGuiApplication::applicationDisplayName());
-        QCOMPARE(seen.buttons, 1);
-        QVERIFY(!seen.buttonText.isEmpty());
+        QCOMPARE(seen.buttons.size(), 1);
+        QVERIFY(!seen.buttons[0].isEmpty());
     }
 
     // Every kind of box shows stored and typed text as it is.
@@ -159,15 +106,14 @@ private slots:
         QFETCH(MessageKind, kind);
         MessageBoxSink real;
         ScopedMessageSink sink(&real);
-        BoxSeen seen;
-        watchNextBox(this, seen);
+        test::BoxWatcher boxes(true, 5);
         const QString text = QStringLiteral("O módulo ") + kHostile + QStringLiteral("\r<i>desconectou</i>");
         if (kind == MessageKind::Information) ShowMsg(text);
         if (kind == MessageKind::Plain) PlainMsg(text);
         if (kind == MessageKind::Error) ErrorMsg(text);
-        QVERIFY(seen.found);
-        QCOMPARE(seen.shown, QStringLiteral("O módulo ") + kHostile + QStringLiteral("\n<i>desconectou</i>"));
-        QVERIFY(seen.literal);
+        QVERIFY(boxes.first().found);
+        QCOMPARE(boxes.first().label, QStringLiteral("O módulo ") + kHostile + QStringLiteral("\n<i>desconectou</i>"));
+        QVERIFY(boxes.first().literal);
     }
 
     // A module whose location name looks like markup falls silent: the real box
@@ -185,13 +131,13 @@ private slots:
         QVERIFY(w.link().isConnected(7));
         w.link().pollTimer(7).stop();
         w.state().Tempo_desconectar[7] = 49;  // one more silent tick is the 50th
-        BoxSeen seen;
-        watchNextBox(this, seen);
+        test::BoxWatcher boxes(true, 5);
         w.link().pollTick(7);
         // The box comes up once the tick has returned.
-        QTRY_VERIFY(seen.found);
-        QVERIFY(seen.shown.startsWith(QStringLiteral("Módulo ") + kHostile + QStringLiteral(" - Ip: 127.0.0.1")));
-        QVERIFY(seen.literal);
+        QTRY_VERIFY(boxes.first().found);
+        QVERIFY(
+            boxes.first().label.startsWith(QStringLiteral("Módulo ") + kHostile + QStringLiteral(" - Ip: 127.0.0.1")));
+        QVERIFY(boxes.first().literal);
         QCOMPARE(w.panel().connectionText(7), kHostile + QStringLiteral("\rDesconectado"));
     }
 
@@ -201,7 +147,7 @@ private slots:
         ConfigTab& c = panel.w->configTab();
         c.messages().showTimed(kHostile);
         QCOMPARE(c.locations().LabelMsg->text(), kHostile);
-        QVERIFY(literal(c.locations().LabelMsg));
+        QVERIFY(test::showsLiterally(c.locations().LabelMsg));
     }
 
     void hint_data() {

@@ -6,6 +6,7 @@
 #include "link/linkharness.h"
 #include "storage/table.h"
 #include "support/operatorinput.h"
+#include "support/operatortexts.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@ using namespace r2t6;
 namespace {
 const QString kEventos = QStringLiteral("BD_Eventos");
 const QString kDescricao = QStringLiteral("Descrição");
-const QString kCaption = QStringLiteral("Relatório de Eventos - Último n: ");
 
 // One run of the program as far as the event log goes: the event table on its
 // own connection, the report window as the grid, the recorder on top.
@@ -114,12 +114,12 @@ void TstEventLog::ringWalkFromEmptyTable() {
     QCOMPARE(run.st.Num_evento, 0);
     QCOMPARE(run.win.selectedRow(), -1);
     QCOMPARE(run.cell(200, 0), QStringLiteral("200"));
-    QCOMPARE(run.win.windowTitle(), kCaption + QStringLiteral("200"));
+    QCOMPARE(run.win.windowTitle(), test::texto::kCaption + QStringLiteral("200"));
 
     // From here on the oldest records are overwritten in table order.
     for (int e = 0; e < 3; ++e) {
         run.connection(1, QStringLiteral("again%1").arg(e));
-        QCOMPARE(run.win.windowTitle(), kCaption + QString::number(e));
+        QCOMPARE(run.win.windowTitle(), test::texto::kCaption + QString::number(e));
         rows = df.rows(kEventos);
         QCOMPARE(rows.size(), 201);
         QCOMPARE(indice(rows[e]), e);
@@ -290,7 +290,7 @@ void TstEventLog::columnsOfEachKind() {
         QCOMPARE(run.cell(0, c), expected[c]);
     }
     QVERIFY(!r.value(QStringLiteral("Acao")).isNull());  // written as empty text
-    QCOMPARE(run.win.windowTitle(), kCaption + QStringLiteral("0"));
+    QCOMPARE(run.win.windowTitle(), test::texto::kCaption + QStringLiteral("0"));
     QCOMPARE(run.st.Num_evento, 1);
     QCOMPARE(run.win.selectedRow(), 0);
 }
@@ -475,7 +475,7 @@ void TstEventLog::deletionThenNextEvent() {
     run.start(0);
     for (int e = 0; e < 4; ++e) run.connection(1, QStringLiteral("ip%1").arg(e));
     run.log.deleteAll();
-    QCOMPARE(run.win.windowTitle(), kCaption + QStringLiteral("3"));
+    QCOMPARE(run.win.windowTitle(), test::texto::kCaption + QStringLiteral("3"));
 
     run.connection(3, QStringLiteral("depois"));
     const QList<QVariantMap> rows = df.rows(kEventos);
@@ -485,7 +485,7 @@ void TstEventLog::deletionThenNextEvent() {
     QCOMPARE(ip(rows[1]), QStringLiteral("depois"));
     QCOMPARE(run.cell(0, 0), QStringLiteral("0"));
     QCOMPARE(run.cell(0, 5), QStringLiteral("depois"));
-    QCOMPARE(run.win.windowTitle(), kCaption + QStringLiteral("0"));
+    QCOMPARE(run.win.windowTitle(), test::texto::kCaption + QStringLiteral("0"));
 
     // The next start shows the first record in row 0 and the new ones after it.
     Run again(df);

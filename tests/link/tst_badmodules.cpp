@@ -6,6 +6,7 @@
 // and one disconnection record; nothing else is disturbed.
 
 #include "link/linkharness.h"
+#include "support/operatortexts.h"
 
 #include <algorithm>
 
@@ -166,7 +167,7 @@ void TestBadModules::behavingModulesSurviveTheBadOnes() {
     QStringList wantMessages;
     for (int p = 1; p <= kPositions; ++p) {
         if (kindOf(p) == Kind::Reset)
-            wantMessages << QStringLiteral("Conexão resetada pelo módulo 127.0.0.1 ! Conecte novamente.");
+            wantMessages << test::texto::kResetByLocalModule;
         else if (!behaves(p))
             wantMessages << QStringLiteral("Módulo ") + localOf(p) +
                                 QStringLiteral(

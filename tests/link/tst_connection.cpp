@@ -2,6 +2,7 @@
 // connection password, and the connection password dialog itself.
 
 #include "link/linkharness.h"
+#include "support/operatortexts.h"
 
 #include "link/connectpassworddialog.h"
 #include "support/operatorinput.h"
@@ -301,7 +302,7 @@ void TestConnection::brokenLinkOnClick() {
 
     rig.link().connectClick(4);
     QCOMPARE(rig.cell(4), QStringLiteral("Casa\rDesconectado"));
-    QCOMPARE(rig.messages.texts(), QStringList{QStringLiteral("O módulo desconectou por falha de comunicação !")});
+    QCOMPARE(rig.messages.texts(), QStringList{test::texto::kCommFailure});
     QVERIFY(!rig.link().pollTimer(4).isActive());
     QVERIFY(!rig.link().isConnected(4));
     QCOMPARE(rig.events(tipoConexao()).size(), 1);

@@ -3,6 +3,7 @@
 // link is dropped (silence, a reset in the middle of a reply).
 
 #include "link/linkharness.h"
+#include "support/operatortexts.h"
 
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -204,8 +205,7 @@ void TestPolling::resetInTheMiddleOfAReply() {
     rig.link().pollTimer(1).start();
 
     rig.link().pollTick(1);
-    QCOMPARE(rig.messages.texts(),
-             QStringList{QStringLiteral("Conexão resetada pelo módulo 127.0.0.1 ! Conecte novamente.")});
+    QCOMPARE(rig.messages.texts(), QStringList{test::texto::kResetByLocalModule});
     QVERIFY(!rig.link().pollTimer(1).isActive());
     QVERIFY(!rig.link().isConnected(1));
     QCOMPARE(rig.cell(1), QStringLiteral("Casa\rDesconectado"));

@@ -3,6 +3,7 @@
 // happens when the link is gone or breaks.
 
 #include "link/linkharness.h"
+#include "support/operatortexts.h"
 
 #include "panel/outputs.h"
 #include "support/operatorinput.h"
@@ -206,7 +207,7 @@ void TestOutputs::sendFailure() {
 void TestOutputs::connectedQueryFailure_data() {
     QTest::addColumn<int>("p");
     QTest::addColumn<QString>("message");
-    const QString shortForm = QStringLiteral("O módulo desconectou por falha de comunicação !");
+    const QString shortForm = test::texto::kCommFailure;
     const QString named = QStringLiteral("O módulo Lab desconectou por falha de comunicação !");
     for (int p = 1; p <= kPositions; ++p) {
         const bool withName = (p >= 7 && p <= 11) || p >= 13;

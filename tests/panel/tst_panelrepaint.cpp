@@ -4,6 +4,7 @@
 // and caption keep up.
 
 #include "link/linkharness.h"
+#include "support/operatortexts.h"
 
 #include "eventlog/reportwindow.h"
 
@@ -200,7 +201,7 @@ void TstPanelRepaint::hiddenReportWindowDoesNotPaint() {
 
     const int last = rig.st().Num_evento - 1;
     QVERIFY(last > 4);
-    QCOMPARE(report.windowTitle(), QStringLiteral("Relatório de Eventos - Último n: %1").arg(last));
+    QCOMPARE(report.windowTitle(), test::texto::kCaption + QString::number(last));
     QCOMPARE(report.selectedRow(), last);
     QCOMPARE(report.StringGrid1->item(last, 0)->text(), QString::number(last));
     QString stored;
@@ -212,7 +213,7 @@ void TstPanelRepaint::hiddenReportWindowDoesNotPaint() {
     // Shown: the latest row is in view and selected.
     report.show();
     QVERIFY(QTest::qWaitForWindowExposed(&report));
-    QCOMPARE(report.windowTitle(), QStringLiteral("Relatório de Eventos - Último n: %1").arg(last));
+    QCOMPARE(report.windowTitle(), test::texto::kCaption + QString::number(last));
     const QRect rowRect = report.StringGrid1->visualRect(report.StringGrid1->model()->index(last, 0));
     QVERIFY(report.StringGrid1->viewport()->rect().intersects(rowRect));
     QCOMPARE(report.selectedRow(), last);

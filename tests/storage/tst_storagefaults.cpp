@@ -7,13 +7,14 @@
 // fault is gone the file passes integrity_check with every earlier record intact.
 
 #include "link/linkharness.h"
+#include "support/operatortexts.h"
 
 #include "config/configtab.h"
 #include "config/ioeditor.h"
 #include "config/locationeditor.h"
 #include "core/dispatch.h"
-#include "eventlog/eventlog.h"
 #include "dialogs/messagebox.h"
+#include "eventlog/eventlog.h"
 #include "panel/controlpanel.h"
 #include "storage/table.h"
 
@@ -523,12 +524,12 @@ void TestStorageFaults::pollingGoesOnUnderTheBox() {
         10000);
     QVERIFY(sim.command(QStringLiteral("inputs 0 1000")));
     QTRY_VERIFY_WITH_TIMEOUT(seen.box && !QApplication::activeModalWidget(), 20000);
-    QVERIFY2(seen.text.contains(QStringLiteral("em uso por outro programa")), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(test::texto::kInUse), qPrintable(seen.text));
     QVERIFY(seen.followed);
     QVERIFY(seen.polled);
     QVERIFY2(seen.recordedUnderBox, qPrintable(seen.records.join(u',')));
-    QCOMPARE(seen.records.mid(4),
-             (QStringList{QStringLiteral("Doca: E1-ON"), QStringLiteral("Doca: E1-OFF"), QStringLiteral("Doca: E1-ON")}));
+    QCOMPARE(seen.records.mid(4), (QStringList{QStringLiteral("Doca: E1-ON"), QStringLiteral("Doca: E1-OFF"),
+                                               QStringLiteral("Doca: E1-ON")}));
     QCOMPARE(w.state().Num_evento, 8);
     QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 8);
     QVERIFY(w.link().isConnected(1));
