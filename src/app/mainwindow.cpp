@@ -14,6 +14,7 @@
 #include "link/tone.h"
 #include "panel/controlpanel.h"
 #include "panel/outputs.h"
+#include "storage/modulerecords.h"
 #include "storage/table.h"
 
 #include <QApplication>
@@ -77,13 +78,6 @@ QPixmap drawExitPicture() {
     p.drawLine(QPointF(20, 4), QPointF(20, 19));
     return pm;
 }
-
-// The settings row: what start-up reads and the closing tick writes back.
-const QString kQtde = QStringLiteral("Qtde_modulos");
-const QString kSenha = QStringLiteral("Senha_software");
-const QString kUltimo = QStringLiteral("Ultimo_indice_registrado");
-const QString kWidth = QStringLiteral("Form_width");
-const QString kHeight = QStringLiteral("Form_heigth");
 
 }  // namespace
 
@@ -265,8 +259,8 @@ void TQLM_Mobile::openTables() {
     try {
         mainDb_ = std::make_unique<Database>(path);
         reportDb_ = std::make_unique<Database>(path);
-        valores_ = std::make_unique<Table>(*mainDb_, QStringLiteral("Bd_Valores"));
-        eventos_ = std::make_unique<Table>(*reportDb_, QStringLiteral("BD_Eventos"));
+        valores_ = std::make_unique<Table>(*mainDb_, kValoresTable);
+        eventos_ = std::make_unique<Table>(*reportDb_, kEventosTable);
         valores_->open();
         eventos_->open();
     } catch (const StorageError& e) {
@@ -355,8 +349,8 @@ void TQLM_Mobile::showSteps() {
     const bool hasSettings = t.recordCount() > 0;
     if (hasSettings) {
         t.first();
-        quantity = t.asInt(kQtde);
-        st_.SenhaSoftware = t.asText(kSenha);
+        quantity = t.asInt(col::Qtde_modulos);
+        st_.SenhaSoftware = t.asText(col::Senha_software);
     }
     Label4->show();
     ComboBox2->show();
@@ -373,11 +367,11 @@ void TQLM_Mobile::showSteps() {
     } else {
         t.refresh();
         t.first();
-        const int last = t.asInt(kUltimo);
+        const int last = t.asInt(col::Ultimo_indice_registrado);
         // A number outside the ring would address a grid row that does not exist.
         st_.Num_evento = (last >= 0 && last < kGridRows) ? last : 0;
 
-        resize(t.asInt(kWidth), t.asInt(kHeight));
+        resize(t.asInt(col::Form_width), t.asInt(col::Form_heigth));
         sizeRestored_ = true;
         st_.Largura_form = width();
         if (width() > kMaximiseAbove)
@@ -561,14 +555,14 @@ void TQLM_Mobile::storeSettings() {
     if (!valores_ || valores_->recordCount() == 0) return;  // no settings row to write into
     Table& t = *valores_;
     t.first();
-    const bool cleared = t.asText(kQtde).trimmed() == QLatin1String("-1");
+    const bool cleared = t.asText(col::Qtde_modulos).trimmed() == QLatin1String("-1");
     t.edit();
     // With no item chosen the selector's index is -1, which stores 0: the next
     // start shows the selector empty again.
-    t.setInt(kQtde, cleared ? 0 : ComboBox2->currentIndex() + 1);
-    t.setInt(kWidth, width());
-    t.setInt(kHeight, height());
-    t.setInt(kUltimo, st_.Num_evento);
+    t.setInt(col::Qtde_modulos, cleared ? 0 : ComboBox2->currentIndex() + 1);
+    t.setInt(col::Form_width, width());
+    t.setInt(col::Form_heigth, height());
+    t.setInt(col::Ultimo_indice_registrado, st_.Num_evento);
     t.post();
     t.refresh();
 }

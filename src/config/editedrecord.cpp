@@ -1,5 +1,6 @@
 #include "config/editedrecord.h"
 
+#include "storage/modulerecords.h"
 #include "storage/table.h"
 
 namespace r2t6 {
@@ -7,11 +8,13 @@ namespace r2t6 {
 int EditedRecord::findModule(const std::function<bool(const Table&)>& match, int skipPlace) {
     Table& t = table();
     t.refresh();
-    t.first();
-    if (!t.eof()) t.next();  // the settings row is never a module
-    for (; !t.eof(); t.next())
-        if (t.recNo() != skipPlace && match(t)) return t.recNo();
-    return -1;
+    int found = -1;
+    forEachModuleRecord(t, [&](Table& row) {
+        if (row.recNo() == skipPlace || !match(row)) return true;
+        found = row.recNo();
+        return false;
+    });
+    return found;
 }
 
 bool EditedRecord::locate() {
@@ -20,7 +23,7 @@ bool EditedRecord::locate() {
     t.refresh();
     if (place_ < t.recordCount()) {
         t.moveTo(place_);
-        if (t.asText(kColLocal) == local_ && t.asText(kColPosicao) == posicao_) return true;
+        if (t.asText(col::Local) == local_ && t.asText(col::Posicao_tela) == posicao_) return true;
     }
     forget();
     return false;
@@ -29,8 +32,8 @@ bool EditedRecord::locate() {
 void EditedRecord::remember() {
     const Table& t = table();
     place_ = t.recNo();
-    local_ = t.asText(kColLocal);
-    posicao_ = t.asText(kColPosicao);
+    local_ = t.asText(col::Local);
+    posicao_ = t.asText(col::Posicao_tela);
 }
 
 void EditedRecord::forget() {

@@ -12,10 +12,6 @@ namespace r2t6 {
 
 class Table;
 
-// Columns of Bd_Valores that name a module record.
-inline const QString kColLocal = QStringLiteral("Local");
-inline const QString kColPosicao = QStringLiteral("Posicao_tela");
-
 class EditedRecord {
 public:
     // table: Bd_Valores; throws StorageError while the database is not open.

@@ -4,6 +4,7 @@
 #include "config/editorparts.h"
 #include "core/dispatch.h"
 #include "core/messages.h"
+#include "storage/modulerecords.h"
 #include "storage/table.h"
 
 #include <QCheckBox>
@@ -177,10 +178,10 @@ void IoEditor::ComboBox1Change() {
     const bool input = item <= kLastInputItem;
     const int n = input ? item : item - kLastInputItem;
     const Table& t = record_.table();
-    const QString nome = t.asText(input ? inputColumn(n, "n") : outputColumn(n, "n"));
-    const bool flag = t.asBool(input ? inputColumn(n, "nf") : outputColumn(n, "p"));
-    const bool som = input && t.asBool(inputColumn(n, "som"));
-    const int tenths = input ? 0 : t.asInt(outputColumn(n, "t"));
+    const QString nome = t.asText(input ? col::inputName(n) : col::outputName(n));
+    const bool flag = t.asBool(input ? col::inputNaNf(n) : col::outputPulse(n));
+    const bool som = input && t.asBool(col::inputSound(n));
+    const int tenths = input ? 0 : t.asInt(col::outputPulseTime(n));
 
     ComboBox1->setEnabled(true);
     emit itemLoaded();
@@ -244,13 +245,13 @@ void IoEditor::ImgGravaClick() {
     Table& t = record_.table();
     t.edit();
     if (input) {
-        t.setText(inputColumn(n, "n"), nome);
-        t.setBool(inputColumn(n, "nf"), ChkPulsoNF->isChecked());
-        t.setBool(inputColumn(n, "som"), ChkSom->isChecked());
+        t.setText(col::inputName(n), nome);
+        t.setBool(col::inputNaNf(n), ChkPulsoNF->isChecked());
+        t.setBool(col::inputSound(n), ChkSom->isChecked());
     } else {
-        t.setText(outputColumn(n, "n"), nome);
-        t.setBool(outputColumn(n, "p"), ChkPulsoNF->isChecked());
-        t.setInt(outputColumn(n, "t"), tenths);
+        t.setText(col::outputName(n), nome);
+        t.setBool(col::outputPulse(n), ChkPulsoNF->isChecked());
+        t.setInt(col::outputPulseTime(n), tenths);
     }
     t.post();
 

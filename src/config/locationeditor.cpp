@@ -6,6 +6,7 @@
 #include "core/dispatch.h"
 #include "core/messages.h"
 #include "dialogs/timedmessages.h"
+#include "storage/modulerecords.h"
 #include "storage/table.h"
 
 #include <QComboBox>
@@ -24,12 +25,6 @@ namespace r2t6 {
 namespace {
 
 // Columns of Bd_Valores written here besides the record's name and position.
-const QString kIp = QStringLiteral("Ip");
-const QString kPorta = QStringLiteral("Porta");
-const QString kNs = QStringLiteral("Ns");
-const QString kSenhaConecta = QStringLiteral("Senha_conecta");
-const QString kSenhaSoftware = QStringLiteral("Senha_software");
-const QString kQtde = QStringLiteral("Qtde_modulos");
 
 constexpr int kLocalMax = 17;
 constexpr int kIpMax = 32;
@@ -209,9 +204,10 @@ void LocationEditor::fillLocationList() {
     ComboBoxLocal->addItem(QString());
     Table& t = record_.table();
     t.refresh();
-    t.first();
-    if (!t.eof()) t.next();  // the settings row is never a location
-    for (; !t.eof(); t.next()) ComboBoxLocal->addItem(t.asText(kColLocal));
+    forEachModuleRecord(t, [this](Table& row) {
+        ComboBoxLocal->addItem(row.asText(col::Local));
+        return true;
+    });
     QFont font = ComboBoxLocal->font();
     font.setPointSize(kListFontPoints);
     for (int i = 0; i < ComboBoxLocal->count(); ++i) {
@@ -288,7 +284,7 @@ void LocationEditor::ComboBoxLocalChange() {
 
     const QString chosen = ComboBoxLocal->itemText(index);
     Table& t = record_.table();
-    if (record_.findModule([&chosen](const Table& row) { return row.asText(kColLocal) == chosen; }) < 0) {
+    if (record_.findModule([&chosen](const Table& row) { return row.asText(col::Local) == chosen; }) < 0) {
         // The list is out of date (it is refreshed only by the mouse): nothing to edit.
         clearRecordFields();
         record_.forget();
@@ -296,12 +292,12 @@ void LocationEditor::ComboBoxLocalChange() {
     }
     record_.remember();
     // Read everything first: the handlers that the fields raise may move the cursor.
-    const QString local = t.asText(kColLocal);
-    const int position = positionFromText(t.asText(kColPosicao));
-    const QString ip = t.asText(kIp);
-    const QString ns = t.asText(kNs);
-    const QString porta = t.asText(kPorta);
-    const QString senha = t.asText(kSenhaConecta);
+    const QString local = t.asText(col::Local);
+    const int position = positionFromText(t.asText(col::Posicao_tela));
+    const QString ip = t.asText(col::Ip);
+    const QString ns = t.asText(col::Ns);
+    const QString porta = t.asText(col::Porta);
+    const QString senha = t.asText(col::Senha_conecta);
 
     EditLocal->setText(local);
     commandTyped_ = false;  // a record of an older file may be named like the command
@@ -331,7 +327,7 @@ void LocationEditor::ComboBoxPosicaoChange() {
     if (index <= 0 || index == st_.Salva_ItemIndex) return;
     const int own = record_.locate() ? record_.place() : -1;
     const int other = record_.findModule(
-        [index](const Table& row) { return positionFromText(row.asText(kColPosicao)) == index; }, own);
+        [index](const Table& row) { return positionFromText(row.asText(col::Posicao_tela)) == index; }, own);
     if (other >= 0) {
         messages().showTimed(QStringLiteral("Já existe outro módulo colocado na posição ") +
                              ComboBoxPosicao->itemText(index) + QStringLiteral(" !"));
@@ -366,12 +362,10 @@ void LocationEditor::clearingCommand() {
     Table& t = record_.table();
     t.refresh();
     if (t.recordCount() < 1) return;
-    t.first();
-    t.next();
-    while (!t.eof()) t.deleteCurrent();  // the cursor moves on to the row that followed
+    deleteModuleRecords(t);
     t.first();
     t.edit();
-    t.setInt(kQtde, -1);  // the closing tick turns it into 0
+    t.setInt(col::Qtde_modulos, -1);  // the closing tick turns it into 0
     t.post();
     t.refresh();
     record_.forget();
@@ -417,29 +411,27 @@ void LocationEditor::ButtonConfirmaClick() {
         ShowMsg(kMsgNoSettings.arg(databaseFile_));
         return;
     }
-    if (inserting)
-        t.append();
-    else
-        t.edit();
-    t.setText(kColLocal, EditLocal->text());
-    t.setText(kColPosicao, ComboBoxPosicao->currentText());
-    t.setText(kIp, Edit2->text());
-    t.setText(kPorta, Edit6->text());
-    t.setText(kNs, Edit3->text());
-    t.setText(kSenhaConecta, EditSenhaConecta->text());
-    t.setText(kSenhaSoftware, st_.SenhaSoftware);
-    t.setInt(kQtde, rows);
     if (inserting) {
-        for (int n = 1; n <= kItems; ++n) {
-            t.setText(inputColumn(n, "n"), QString());
-            t.setBool(inputColumn(n, "nf"), false);
-            t.setBool(inputColumn(n, "som"), false);
-            t.setText(outputColumn(n, "n"), QString());
-            t.setBool(outputColumn(n, "p"), false);
-            t.setInt(outputColumn(n, "t"), 1);
-        }
+        ModuleRecord m;
+        m.local = EditLocal->text();
+        m.posicao = ComboBoxPosicao->currentText();
+        m.ip = Edit2->text();
+        m.porta = Edit6->text();
+        m.ns = Edit3->text();
+        m.senhaConecta = EditSenhaConecta->text();
+        appendNewModuleRecord(t, m, st_.SenhaSoftware);
+    } else {
+        t.edit();
+        t.setText(col::Local, EditLocal->text());
+        t.setText(col::Posicao_tela, ComboBoxPosicao->currentText());
+        t.setText(col::Ip, Edit2->text());
+        t.setText(col::Porta, Edit6->text());
+        t.setText(col::Ns, Edit3->text());
+        t.setText(col::Senha_conecta, EditSenhaConecta->text());
+        t.setText(col::Senha_software, st_.SenhaSoftware);
+        t.setInt(col::Qtde_modulos, rows);
+        t.post();
     }
-    t.post();
     record_.remember();
 
     ComboBoxLocal->setCurrentIndex(0);

@@ -1,5 +1,6 @@
 #include "eventlog/eventlog.h"
 
+#include "storage/modulerecords.h"
 #include "storage/table.h"
 
 #include "core/messages.h"
@@ -11,18 +12,9 @@
 namespace r2t6 {
 
 namespace {
-const QString kIndice = QStringLiteral("Indice");
-const QString kTipo = QStringLiteral("Tipo_evento");
-const QString kDescricao = QStringLiteral("Descrição");
-const QString kData = QStringLiteral("Data_evento");
-const QString kHora = QStringLiteral("Hora_evento");
-const QString kIp = QStringLiteral("Ip_causador");
-const QString kNs = QStringLiteral("Ns_causador");
-const QString kAcao = QStringLiteral("Acao");
-const QString kUltimo = QStringLiteral("Ultimo_indice_registrado");
-
 // Grid column order: N, Evento, Estado, Data, Hora, IP, ID, Obs.
-const QString* const kGridColumns[] = {&kIndice, &kTipo, &kDescricao, &kData, &kHora, &kIp, &kNs, &kAcao};
+const QString* const kGridColumns[] = {&col::Indice,      &col::Tipo_evento, &col::Descricao,   &col::Data_evento,
+                                       &col::Hora_evento, &col::Ip_causador, &col::Ns_causador, &col::Acao};
 
 const QString kSemSerie = QStringLiteral("- - - - -");
 
@@ -35,10 +27,10 @@ bool inItems(int n) { return n >= 1 && n <= kItems; }
 QStringList rowTexts(const Table& t) {
     QStringList cols;
     for (const QString* c : kGridColumns) {
-        if (c == &kIndice) {
+        if (c == &col::Indice) {
             // Shown as a decimal number; an empty Indice stays empty.
-            const QString raw = t.asText(kIndice);
-            cols << (raw.isEmpty() ? raw : QString::number(t.asInt(kIndice)));
+            const QString raw = t.asText(col::Indice);
+            cols << (raw.isEmpty() ? raw : QString::number(t.asInt(col::Indice)));
         } else {
             cols << t.asText(*c);
         }
@@ -95,9 +87,9 @@ void EventLog::prepareTable() {
     if (eventos_.recordCount() == 0) {
         st_.Num_evento = 0;
         eventos_.append();
-        eventos_.setInt(kIndice, 1);
+        eventos_.setInt(col::Indice, 1);
         for (const QString* c : kGridColumns)
-            if (c != &kIndice) eventos_.setText(*c, QString());
+            if (c != &col::Indice) eventos_.setText(*c, QString());
         postOrCancel(eventos_);
     }
     if (eventos_.recordCount() > kGridRows) {
@@ -106,7 +98,7 @@ void EventLog::prepareTable() {
         while (!eventos_.eof()) eventos_.deleteCurrent();
         eventos_.first();
         eventos_.edit();
-        eventos_.setInt(kIndice, 1);
+        eventos_.setInt(col::Indice, 1);
         postOrCancel(eventos_);
     }
 }
@@ -204,14 +196,14 @@ bool EventLog::writeWaiting(int busyWaitMs) {
 
 void EventLog::saveNextNumber() {
     if (!settings_) {
-        auto t = std::make_unique<Table>(eventos_.database(), QStringLiteral("Bd_Valores"));
+        auto t = std::make_unique<Table>(eventos_.database(), kValoresTable);
         t->open();
         settings_ = std::move(t);
     }
     if (settings_->recordCount() == 0) return;  // no settings row: start-up has said so
     settings_->first();
     settings_->edit();
-    settings_->setInt(kUltimo, st_.Num_evento);
+    settings_->setInt(col::Ultimo_indice_registrado, st_.Num_evento);
     postOrCancel(*settings_);
 }
 
@@ -233,14 +225,14 @@ void EventLog::flush() {
                 eventos_.append();
             else
                 eventos_.edit();  // the record at the write position
-            eventos_.setInt(kIndice, st_.Num_evento);
-            eventos_.setText(kTipo, e.tipo);
-            eventos_.setText(kDescricao, e.descricao);
-            eventos_.setText(kData, e.data);
-            eventos_.setText(kHora, e.hora);
-            eventos_.setText(kIp, e.ip);
-            eventos_.setText(kNs, e.ns);
-            eventos_.setText(kAcao, QString());
+            eventos_.setInt(col::Indice, st_.Num_evento);
+            eventos_.setText(col::Tipo_evento, e.tipo);
+            eventos_.setText(col::Descricao, e.descricao);
+            eventos_.setText(col::Data_evento, e.data);
+            eventos_.setText(col::Hora_evento, e.hora);
+            eventos_.setText(col::Ip_causador, e.ip);
+            eventos_.setText(col::Ns_causador, e.ns);
+            eventos_.setText(col::Acao, QString());
             postOrCancel(eventos_);
             shown.push_back({st_.Num_evento, rowTexts(eventos_)});
 
@@ -252,7 +244,7 @@ void EventLog::flush() {
                 st_.Num_evento = 0;
                 eventos_.first();
                 eventos_.edit();
-                eventos_.setInt(kIndice, 0);
+                eventos_.setInt(col::Indice, 0);
                 postOrCancel(eventos_);
             }
         }

@@ -6,6 +6,7 @@
 #include "link/panelview.h"
 #include "link/replyreader.h"
 #include "link/tone.h"
+#include "storage/modulerecords.h"
 #include "storage/table.h"
 
 #include <QDeadlineTimer>
@@ -17,8 +18,6 @@ constexpr int kSendBufferBytes = 24;
 
 const QString kSemCadastro = QStringLiteral("Não existe módulo cadastrado nesta posição !");
 const QString kFalhaComunicacao = QStringLiteral("O módulo desconectou por falha de comunicação !");
-
-QString col(const char* pattern, int n) { return QString::fromLatin1(pattern).arg(n); }
 
 // Milliseconds (1..300) to the next whole multiple of the poll interval on the
 // system's monotonic clock: the steps every position's ticks keep to.
@@ -133,36 +132,33 @@ void LinkController::SelecionaLocal() {
     const int p = st_.Grupo;
     if (!isPosition(p)) return;
 
-    // The first row is the settings row, never a module.
     valores_.first();
     valores_.refresh();
-    valores_.first();
-    valores_.next();
     // A record whose position is not a number 1..15 can never be this one; it is
     // passed over as the panel's fills pass over it, rather than blocking every connect.
-    while (!valores_.eof() && positionFromText(valores_.asText(QStringLiteral("Posicao_tela"))) != p) valores_.next();
+    forEachModuleRecord(valores_, [p](Table& t) { return positionFromText(t.asText(col::Posicao_tela)) != p; });
     if (valores_.eof()) {
         ShowMsg(kSemCadastro);
         return;
     }
     st_.Cad_encontrado = true;
 
-    st_.Local_Selecionado[p] = valores_.asText(QStringLiteral("Local"));
-    st_.Num_serie_cad[p] = valores_.asText(QStringLiteral("Ns"));
-    st_.Porta[p] = valores_.asInt(QStringLiteral("Porta"));
-    for (int n = 1; n <= kItems; ++n) st_.Enf[n][p] = valores_.asBool(col("E%1nf", n));
-    for (int n = 1; n <= kItems; ++n) st_.Esom[n][p] = valores_.asBool(col("E%1som", n));
-    for (int n = 1; n <= kItems; ++n) st_.Bp[n][p] = valores_.asBool(col("BT%1p", n));
-    for (int n = 1; n <= kItems; ++n) st_.Bp_tmp[n][p] = valores_.asInt(col("BT%1t", n));
-    senhaConecta_ = valores_.asText(QStringLiteral("Senha_conecta"));
+    st_.Local_Selecionado[p] = valores_.asText(col::Local);
+    st_.Num_serie_cad[p] = valores_.asText(col::Ns);
+    st_.Porta[p] = valores_.asInt(col::Porta);
+    for (int n = 1; n <= kItems; ++n) st_.Enf[n][p] = valores_.asBool(col::inputNaNf(n));
+    for (int n = 1; n <= kItems; ++n) st_.Esom[n][p] = valores_.asBool(col::inputSound(n));
+    for (int n = 1; n <= kItems; ++n) st_.Bp[n][p] = valores_.asBool(col::outputPulse(n));
+    for (int n = 1; n <= kItems; ++n) st_.Bp_tmp[n][p] = valores_.asInt(col::outputPulseTime(n));
+    senhaConecta_ = valores_.asText(col::Senha_conecta);
 
     ModuleClient& c = client(p);
-    c.setHost(valores_.asText(QStringLiteral("Ip")));
+    c.setHost(valores_.asText(col::Ip));
     c.setPort(quint16(st_.Porta[p] & 0xFFFF));
 
-    panel_.setConnectionText(p, valores_.asText(QStringLiteral("Local")));
-    for (int n = 1; n <= kItems; ++n) panel_.setText(p, Cell::Input, n, valores_.asText(col("E%1n", n)));
-    for (int n = 1; n <= kItems; ++n) panel_.setText(p, Cell::Output, n, valores_.asText(col("BT%1n", n)));
+    panel_.setConnectionText(p, valores_.asText(col::Local));
+    for (int n = 1; n <= kItems; ++n) panel_.setText(p, Cell::Input, n, valores_.asText(col::inputName(n)));
+    for (int n = 1; n <= kItems; ++n) panel_.setText(p, Cell::Output, n, valores_.asText(col::outputName(n)));
     for (int n = 1; n <= kItems; ++n) panel_.setCheck(p, n, st_.Bp[n][p]);
 
     if (onRecordLoaded) onRecordLoaded();

@@ -1,6 +1,7 @@
 #include "panel/controlpanel.h"
 
 #include "panel/lampfiles.h"
+#include "storage/modulerecords.h"
 #include "storage/table.h"
 
 #include <QListWidget>
@@ -46,7 +47,7 @@ QString cellName(int p, Cell cell, int n) {
 }
 
 // Position of the current record; 0 leaves the record out of the panel.
-int recordPosition(const Table& t) { return positionFromText(t.asText(QStringLiteral("Posicao_tela"))); }
+int recordPosition(const Table& t) { return positionFromText(t.asText(col::Posicao_tela)); }
 }  // namespace
 
 // What a module record shows at its position.
@@ -60,12 +61,12 @@ struct ControlPanel::RecordCells {
 // Reads the whole record first, so a value that cannot be read leaves its position untouched.
 ControlPanel::RecordCells ControlPanel::readRecord(const Table& t) {
     RecordCells r;
-    r.local = t.asText(QStringLiteral("Local"));
+    r.local = t.asText(col::Local);
     for (int n = 1; n <= kItems; ++n) {
-        r.inputs[n] = t.asText(QStringLiteral("E%1n").arg(n));
-        r.outputs[n] = t.asText(QStringLiteral("BT%1n").arg(n));
-        r.pulse[n] = t.asBool(QStringLiteral("BT%1p").arg(n));
-        r.pulseTime[n] = t.asInt(QStringLiteral("BT%1t").arg(n));
+        r.inputs[n] = t.asText(col::inputName(n));
+        r.outputs[n] = t.asText(col::outputName(n));
+        r.pulse[n] = t.asBool(col::outputPulse(n));
+        r.pulseTime[n] = t.asInt(col::outputPulseTime(n));
     }
     return r;
 }
@@ -283,12 +284,10 @@ void ControlPanel::showRecord(int p, const RecordCells& r, PainelState& st) {
 
 void ControlPanel::walkRecords(Table& valores, const std::function<void(int, const RecordCells&)>& show) {
     valores.refresh();
-    valores.first();
-    for (valores.next(); !valores.eof(); valores.next()) {
-        const int p = recordPosition(valores);
-        if (p == 0) continue;
-        show(p, readRecord(valores));
-    }
+    forEachModuleRecord(valores, [&show](Table& t) {
+        if (const int p = recordPosition(t)) show(p, readRecord(t));
+        return true;
+    });
 }
 
 void ControlPanel::fillAtStartup(Table& valores, PainelState& st) {

@@ -1,6 +1,7 @@
 #include "storage/provisioning.h"
 
 #include "core/state.h"
+#include "storage/modulerecords.h"
 #include "storage/schema.h"
 #include "storage/table.h"
 
@@ -46,26 +47,15 @@ void save(const QImage& img, const QString& path) {
     if (!img.save(path, "PNG")) throw StorageError(QStringLiteral("Não foi possível gravar %1").arg(path));
 }
 
-const QString kPosicao = QStringLiteral("Posicao_tela");
-
-// The columns of a module record, on a row being appended or edited.
-void writeModule(Table& t, const ModuleEntry& m) {
-    t.setText(QStringLiteral("Local"), m.local);
-    t.setText(kPosicao, QStringLiteral("%1").arg(m.position, 2, 10, QLatin1Char('0')));
-    t.setText(QStringLiteral("Ip"), m.host);
-    t.setText(QStringLiteral("Porta"), m.port);
-    t.setText(QStringLiteral("Ns"), m.serial);
-    t.setText(QStringLiteral("Senha_conecta"), QString());
-    for (int n = 1; n <= 4; ++n) {
-        t.setText(QStringLiteral("E%1n").arg(n), QStringLiteral("ENTRADA %1").arg(n));
-        t.setBool(QStringLiteral("E%1nf").arg(n), false);
-        t.setBool(QStringLiteral("E%1som").arg(n), false);
-        t.setText(QStringLiteral("BT%1n").arg(n), QStringLiteral("SAÍDA %1").arg(n));
-        t.setBool(QStringLiteral("BT%1p").arg(n), n == 4);
-        t.setInt(QStringLiteral("BT%1t").arg(n), 10);
-    }
-    t.setText(QStringLiteral("Senha_software"), QString());
-    t.setInt(QStringLiteral("Qtde_modulos"), t.recordCount());
+// The module record of an entry, as the location editor would store it new.
+ModuleRecord recordOf(const ModuleEntry& m) {
+    ModuleRecord r;
+    r.local = m.local;
+    r.posicao = QStringLiteral("%1").arg(m.position, 2, 10, QLatin1Char('0'));
+    r.ip = m.host;
+    r.porta = m.port;
+    r.ns = m.serial;
+    return r;
 }
 }  // namespace
 
@@ -125,7 +115,7 @@ ModulesStored registerModules(const QString& databaseFile, const QList<ModuleEnt
     Database conn(databaseFile);
     {
         Transaction tx(conn);
-        Table t(conn, QStringLiteral("Bd_Valores"));
+        Table t(conn, kValoresTable);
         t.open();
         // The first row is the settings row to every reader: a module must never become it.
         if (t.recordCount() < 1)
@@ -134,12 +124,14 @@ ModulesStored registerModules(const QString& databaseFile, const QList<ModuleEnt
         std::map<int, std::vector<int>> places;  // position -> places of its module records, in table order
         std::map<int, QString> names;            // position -> Local of its first record
         t.first();
-        for (t.next(); !t.eof(); t.next()) {
-            const int p = positionFromText(t.asText(kPosicao));
-            if (!p) continue;
-            if (places[p].empty()) names[p] = t.asText(QStringLiteral("Local"));
-            places[p].push_back(t.recNo());
-        }
+        const QString accessPassword = t.asText(col::Senha_software);
+        forEachModuleRecord(t, [&](Table& row) {
+            if (const int p = positionFromText(row.asText(col::Posicao_tela))) {
+                if (places[p].empty()) names[p] = row.asText(col::Local);
+                places[p].push_back(row.recNo());
+            }
+            return true;
+        });
         if (!replace) {
             for (const ModuleEntry& m : entries) {
                 if (places.count(m.position) == 0) continue;
@@ -158,7 +150,7 @@ ModulesStored registerModules(const QString& databaseFile, const QList<ModuleEnt
             out.replaced << names[m.position];
             t.moveTo(found->second.front());
             t.edit();
-            writeModule(t, m);
+            writeNewModuleRecord(t, recordOf(m), accessPassword, t.recordCount());
             t.post();
             extra.insert(extra.end(), found->second.begin() + 1, found->second.end());
         }
@@ -170,9 +162,7 @@ ModulesStored registerModules(const QString& databaseFile, const QList<ModuleEnt
         }
         for (const ModuleEntry& m : entries) {
             if (places.count(m.position)) continue;
-            t.append();
-            writeModule(t, m);
-            t.post();
+            appendNewModuleRecord(t, recordOf(m), accessPassword);
         }
         tx.commit();
     }

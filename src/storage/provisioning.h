@@ -19,8 +19,9 @@ void writeLampPictures(const QString& folder);
 // alone holds the new database (see foldBackLog()).
 bool provisionDataFolder(const QString& folder, const QString& accessPassword, bool replace);
 
-// A module record as the provisioning tool registers it: names for its inputs
-// and outputs, no connection password.
+// A module as the provisioning tool registers it: stored as the location editor
+// stores a new record (see writeNewModuleRecord()), with no connection password
+// and the access password of the settings row.
 struct ModuleEntry {
     QString local;
     int position = 0;  // 1..15

@@ -1,5 +1,6 @@
 #include "storage/schema.h"
 
+#include "storage/modulerecords.h"
 #include "storage/table.h"
 
 #include <sqlite3.h>
@@ -15,28 +16,26 @@ struct ColumnDef {
 };
 
 std::vector<ColumnDef> valoresDefs() {
-    std::vector<ColumnDef> d = {{QStringLiteral("Local"), "TEXT"}, {QStringLiteral("Posicao_tela"), "TEXT"},
-                                {QStringLiteral("Ip"), "TEXT"},    {QStringLiteral("Porta"), "TEXT"},
-                                {QStringLiteral("Ns"), "TEXT"},    {QStringLiteral("Senha_conecta"), "TEXT"}};
-    for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("E%1n").arg(n), "TEXT"});
-    for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("E%1nf").arg(n), "INTEGER"});
-    for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("E%1som").arg(n), "INTEGER"});
-    for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("BT%1n").arg(n), "TEXT"});
-    for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("BT%1p").arg(n), "INTEGER"});
-    for (int n = 1; n <= 4; ++n) d.push_back({QStringLiteral("BT%1t").arg(n), "INTEGER"});
-    d.push_back({QStringLiteral("Qtde_modulos"), "INTEGER"});
-    d.push_back({QStringLiteral("Senha_software"), "TEXT"});
-    d.push_back({QStringLiteral("Ultimo_indice_registrado"), "INTEGER"});
-    d.push_back({QStringLiteral("Form_width"), "INTEGER"});
-    d.push_back({QStringLiteral("Form_heigth"), "INTEGER"});
+    std::vector<ColumnDef> d = {{col::Local, "TEXT"}, {col::Posicao_tela, "TEXT"}, {col::Ip, "TEXT"},
+                                {col::Porta, "TEXT"}, {col::Ns, "TEXT"},           {col::Senha_conecta, "TEXT"}};
+    for (int n = 1; n <= kItems; ++n) d.push_back({col::inputName(n), "TEXT"});
+    for (int n = 1; n <= kItems; ++n) d.push_back({col::inputNaNf(n), "INTEGER"});
+    for (int n = 1; n <= kItems; ++n) d.push_back({col::inputSound(n), "INTEGER"});
+    for (int n = 1; n <= kItems; ++n) d.push_back({col::outputName(n), "TEXT"});
+    for (int n = 1; n <= kItems; ++n) d.push_back({col::outputPulse(n), "INTEGER"});
+    for (int n = 1; n <= kItems; ++n) d.push_back({col::outputPulseTime(n), "INTEGER"});
+    d.push_back({col::Qtde_modulos, "INTEGER"});
+    d.push_back({col::Senha_software, "TEXT"});
+    d.push_back({col::Ultimo_indice_registrado, "INTEGER"});
+    d.push_back({col::Form_width, "INTEGER"});
+    d.push_back({col::Form_heigth, "INTEGER"});
     return d;
 }
 
 std::vector<ColumnDef> eventosDefs() {
-    return {{QStringLiteral("Indice"), "INTEGER"},   {QStringLiteral("Tipo_evento"), "TEXT"},
-            {QStringLiteral("Descrição"), "TEXT"},   {QStringLiteral("Data_evento"), "TEXT"},
-            {QStringLiteral("Hora_evento"), "TEXT"}, {QStringLiteral("Ip_causador"), "TEXT"},
-            {QStringLiteral("Ns_causador"), "TEXT"}, {QStringLiteral("Acao"), "TEXT"}};
+    return {{col::Indice, "INTEGER"},   {col::Tipo_evento, "TEXT"}, {col::Descricao, "TEXT"},
+            {col::Data_evento, "TEXT"}, {col::Hora_evento, "TEXT"}, {col::Ip_causador, "TEXT"},
+            {col::Ns_causador, "TEXT"}, {col::Acao, "TEXT"}};
 }
 
 QString createStatement(const QString& table, const std::vector<ColumnDef>& defs) {
@@ -91,21 +90,21 @@ bool createDatabase(const QString& path, const QString& accessPassword, bool rep
     }
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
     execOrThrow(raw, QStringLiteral("BEGIN"), path);
-    execOrThrow(raw, createStatement(QStringLiteral("Bd_Valores"), valoresDefs()), path);
-    execOrThrow(raw, createStatement(QStringLiteral("BD_Eventos"), eventosDefs()), path);
+    execOrThrow(raw, createStatement(kValoresTable, valoresDefs()), path);
+    execOrThrow(raw, createStatement(kEventosTable, eventosDefs()), path);
     execOrThrow(raw, QStringLiteral("COMMIT"), path);
     db.reset();
 
     // The settings row goes in through the same table layer the panel uses.
     Database conn(path);
-    Table t(conn, QStringLiteral("Bd_Valores"));
+    Table t(conn, kValoresTable);
     t.open();
     t.append();
-    t.setInt(QStringLiteral("Qtde_modulos"), defaults.quantity);
-    t.setText(QStringLiteral("Senha_software"), accessPassword);
-    t.setInt(QStringLiteral("Ultimo_indice_registrado"), 0);
-    t.setInt(QStringLiteral("Form_width"), defaults.width);
-    t.setInt(QStringLiteral("Form_heigth"), defaults.height);
+    t.setInt(col::Qtde_modulos, defaults.quantity);
+    t.setText(col::Senha_software, accessPassword);
+    t.setInt(col::Ultimo_indice_registrado, 0);
+    t.setInt(col::Form_width, defaults.width);
+    t.setInt(col::Form_heigth, defaults.height);
     t.post();
     // Folded back from the log, so the file alone is the database (a copy of Bd
     // taken now is complete), as after the panel's clean exit.
@@ -114,13 +113,13 @@ bool createDatabase(const QString& path, const QString& accessPassword, bool rep
 
 bool setAccessPassword(const QString& path, const QString& accessPassword) {
     Database conn(path);
-    Table t(conn, QStringLiteral("Bd_Valores"));
+    Table t(conn, kValoresTable);
     t.open();
     if (t.recordCount() == 0)
         throw StorageError(QStringLiteral("O banco de dados %1 não tem a linha de configurações").arg(path));
     t.first();
     t.edit();
-    t.setText(QStringLiteral("Senha_software"), accessPassword);
+    t.setText(col::Senha_software, accessPassword);
     t.post();
     return foldBackLog(conn);  // Bd alone holds the new password
 }

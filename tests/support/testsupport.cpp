@@ -1,5 +1,6 @@
 #include "support/testsupport.h"
 
+#include "storage/modulerecords.h"
 #include "storage/provisioning.h"
 #include "storage/table.h"
 
@@ -22,24 +23,36 @@ QString DataFolder::path() const { return dir_.path() + QLatin1Char('/'); }
 
 void DataFolder::addModule(const ModuleRecord& m) {
     Database conn(db());
-    Table t(conn, QStringLiteral("Bd_Valores"));
+    Table t(conn, kValoresTable);
     t.open();
-    t.append();
-    t.setText(QStringLiteral("Local"), m.local);
-    t.setText(QStringLiteral("Posicao_tela"), m.posicao);
-    t.setText(QStringLiteral("Ip"), m.ip);
-    t.setText(QStringLiteral("Porta"), m.porta);
-    t.setText(QStringLiteral("Ns"), m.ns);
-    t.setText(QStringLiteral("Senha_conecta"), m.senha);
-    for (int n = 1; n <= 4; ++n) {
-        t.setText(QStringLiteral("E%1n").arg(n), m.en[n - 1]);
-        t.setBool(QStringLiteral("E%1nf").arg(n), m.enf[n - 1]);
-        t.setBool(QStringLiteral("E%1som").arg(n), m.esom[n - 1]);
-        t.setText(QStringLiteral("BT%1n").arg(n), m.btn[n - 1]);
-        t.setBool(QStringLiteral("BT%1p").arg(n), m.btp[n - 1]);
-        t.setInt(QStringLiteral("BT%1t").arg(n), m.btt[n - 1]);
+    QString accessPassword;
+    if (t.recordCount() > 0) {
+        t.first();
+        accessPassword = t.asText(col::Senha_software);
     }
+    r2t6::ModuleRecord r;
+    r.local = m.local;
+    r.posicao = m.posicao;
+    r.ip = m.ip;
+    r.porta = m.porta;
+    r.ns = m.ns;
+    r.senhaConecta = m.senha;
+    for (int n = 1; n <= kItems; ++n) {
+        r.inputName[n] = m.en[n - 1];
+        r.inputNaNf[n] = m.enf[n - 1];
+        r.inputSound[n] = m.esom[n - 1];
+        r.outputName[n] = m.btn[n - 1];
+        r.outputPulse[n] = m.btp[n - 1];
+        r.outputPulseTime[n] = m.btt[n - 1];
+    }
+    // Stored new as the location editor stores a record, then given the
+    // fixture's names, flags and pulses as the parameter editor would.
+    Transaction tx(conn);
+    appendNewModuleRecord(t, r, accessPassword);
+    t.edit();
+    writeModuleRecord(t, r);
     t.post();
+    tx.commit();
 }
 
 void DataFolder::setSetting(const QString& column, const QVariant& value) {
