@@ -3,6 +3,7 @@
 #include "app/ending.h"
 #include "app/guardedapp.h"
 #include "app/mainwindow.h"
+#include "app/panelapp.h"
 #include "app/splash.h"
 #include "core/datafolder.h"
 #include "core/instancelock.h"
@@ -40,7 +41,10 @@ int main(int argc, char* argv[]) {
         splash.hide();
     }
 
-    r2t6::TQLM_Mobile window(folder);
+    // The application object builds the storage, the event log and the link;
+    // the window shows them. It outlives the window.
+    r2t6::PanelApp panel(folder);
+    r2t6::TQLM_Mobile window(panel);
     // A logoff, a shutdown or a signal: disconnected, recorded and stored as by the exit image.
     r2t6::watchForEnding(&window,
                          {[&window] { window.endFromOutside(true); }, [&window] { window.endFromOutside(false); }});

@@ -31,7 +31,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cstdio>
 
 namespace r2t6 {
 
@@ -47,10 +46,6 @@ constexpr int kConfigHeight = 540;
 constexpr int kDesignWidth = 1451;
 constexpr int kDesignHeight = 863;
 constexpr int kBrandGap = 24;  // between the brand and "Qtde:"
-// How long the last writes wait for a lock another program holds: at the
-// closing tick, and at an ending from outside, which must be over in about 2 s.
-constexpr int kClosingBusyWaitMs = 1000;
-constexpr int kEndingBusyWaitMs = 400;
 const QColor kRoyalBlue(0x41, 0x69, 0xE1);
 
 // The exit image: a clickable picture at the right of the header band.
@@ -88,10 +83,16 @@ QuantitySize quantitySize(int q) {
     return (q >= 0 && q <= 6) ? sizes[q] : QuantitySize{0, 0};
 }
 
+TQLM_Mobile::TQLM_Mobile(PanelApp& app, QWidget* parent) : TQLM_Mobile(nullptr, &app, parent) {}
+
 TQLM_Mobile::TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> tone, QWidget* parent)
+    : TQLM_Mobile(std::make_unique<PanelApp>(dataFolder, std::move(tone)), nullptr, parent) {}
+
+TQLM_Mobile::TQLM_Mobile(std::unique_ptr<PanelApp> owned, PanelApp* app, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      folder_(dataFolder),
-      tone_(tone ? std::move(tone) : makeSystemTone()) {
+      ownApp_(std::move(owned)),
+      app_(app ? app : ownApp_.get()),
+      st_(app_->state()) {
     setObjectName(QStringLiteral("QLM_Mobile"));
     setWindowTitle(QStringLiteral("Painel de Controle R2T6 - Servidor"));
     setAutoFillBackground(true);
@@ -111,7 +112,7 @@ TQLM_Mobile::TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> 
 
     TabControl1 = new QTabWidget(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    panel_ = new ControlPanel(folder_, TabControl1);
+    panel_ = new ControlPanel(app_->dataFolder(), TabControl1);
     panel_->setObjectName(QStringLiteral("Controlar"));
     config_ = new ConfigTab(st_, configWindow(), this, TabControl1);
     config_->setObjectName(QStringLiteral("Configurar"));
@@ -143,12 +144,12 @@ TQLM_Mobile::TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> 
 
     connect(panel_, &ControlPanel::connectionClicked, this, [this](int p) {
         guarded([this, p] {
-            if (link_) link_->connectClick(p);
+            if (app_->link()) app_->link()->connectClick(p);
         });
     });
     connect(panel_, &ControlPanel::outputClicked, this, [this](int p, int n) {
         guarded([this, p, n] {
-            if (outputs_) outputs_->outputClick(p, n);
+            if (app_->outputs()) app_->outputs()->outputClick(p, n);
         });
     });
 
@@ -163,10 +164,8 @@ TQLM_Mobile::TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> 
 
 TQLM_Mobile::~TQLM_Mobile() {
     qApp->removeEventFilter(this);
-    // The link and the log refer to the tables; they go first.
-    outputs_.reset();
-    link_.reset();
-    log_.reset();
+    // The link and the log refer to this window's panel and report window.
+    app_->releaseViews();
 }
 
 void TQLM_Mobile::buildHeader() {
@@ -224,7 +223,7 @@ void TQLM_Mobile::buildHeader() {
 ConfigWindow TQLM_Mobile::configWindow() {
     ConfigWindow w;
     w.table = [this]() -> Table& { return valores(); };
-    w.databaseFile = databasePath(folder_);
+    w.databaseFile = app_->databaseFile();
     w.size = [this] { return size(); };
     w.showForEditing = [this] {
         if (const int tab = TabControl1->indexOf(config_); tab >= 0) TabControl1->setCurrentIndex(tab);
@@ -242,40 +241,10 @@ ConfigWindow TQLM_Mobile::configWindow() {
     return w;
 }
 
-Table& TQLM_Mobile::valores() {
-    if (!valores_) throw StorageError(QStringLiteral("Banco de dados não aberto: %1").arg(databasePath(folder_)));
-    return *valores_;
-}
-
-Table& TQLM_Mobile::eventos() {
-    if (!eventos_) throw StorageError(QStringLiteral("Banco de dados não aberto: %1").arg(databasePath(folder_)));
-    return *eventos_;
-}
-
-bool TQLM_Mobile::tablesOpen() const { return valores_ && eventos_ && valores_->isOpen() && eventos_->isOpen(); }
-
 void TQLM_Mobile::openTables() {
-    const QString path = databasePath(folder_);
-    try {
-        mainDb_ = std::make_unique<Database>(path);
-        reportDb_ = std::make_unique<Database>(path);
-        valores_ = std::make_unique<Table>(*mainDb_, kValoresTable);
-        eventos_ = std::make_unique<Table>(*reportDb_, kEventosTable);
-        valores_->open();
-        eventos_->open();
-    } catch (const StorageError& e) {
-        valores_.reset();
-        eventos_.reset();
-        mainDb_.reset();
-        reportDb_.reset();
-        throw StorageError(
-            e.text() + QStringLiteral("\r\rPara preparar a pasta de dados %1 execute: painel-r2t6-init").arg(folder_));
-    }
-    log_ = std::make_unique<EventLog>(*eventos_, st_, *report_);
-    report_->setEventLog(log_.get());
-    link_ = std::make_unique<LinkController>(st_, *valores_, *panel_, *log_, *tone_, *connectDialog_, this);
-    link_->onRecordLoaded = [this] { config_->enableRecordImages(); };
-    outputs_ = std::make_unique<OutputActuator>(st_, *link_, *panel_, *log_);
+    app_->open(*panel_, *report_, *connectDialog_);
+    report_->setEventLog(app_->eventLog());
+    app_->link()->onRecordLoaded = [this] { config_->enableRecordImages(); };
 }
 
 void TQLM_Mobile::fitHeader() {
@@ -339,39 +308,28 @@ void TQLM_Mobile::showSteps() {
     config_->hideValueControls(true);
     openTables();
 
-    log_->prepareTable();
-    log_->fillGrid();
+    EventLog& log = *app_->eventLog();
+    log.prepareTable();
+    log.fillGrid();
 
     resize(width(), kStartHeight);
 
-    Table& t = *valores_;
-    int quantity = 0;
-    const bool hasSettings = t.recordCount() > 0;
-    if (hasSettings) {
-        t.first();
-        quantity = t.asInt(col::Qtde_modulos);
-        st_.SenhaSoftware = t.asText(col::Senha_software);
-    }
+    const StoredSettings stored = app_->readSettings();
     Label4->show();
     ComboBox2->show();
     fitHeader();
     // Only preselects; the layout changes when the operator closes the list.
+    const int quantity = stored.quantity;
     ComboBox2->setCurrentIndex(quantity >= 1 && quantity <= ComboBox2->count() ? quantity - 1 : -1);
 
-    if (!hasSettings) {
+    if (!stored.present) {
         // Nothing to restore: keep the design size and tell how to repair the file.
         placeAtDesignSize();
         ShowMsg(QStringLiteral("O banco de dados %1 não tem a linha de configurações.\rPara recriá-lo execute: "
                                "painel-r2t6-init --force")
-                    .arg(databasePath(folder_)));
+                    .arg(app_->databaseFile()));
     } else {
-        t.refresh();
-        t.first();
-        const int last = t.asInt(col::Ultimo_indice_registrado);
-        // A number outside the ring would address a grid row that does not exist.
-        st_.Num_evento = (last >= 0 && last < kGridRows) ? last : 0;
-
-        resize(t.asInt(col::Form_width), t.asInt(col::Form_heigth));
+        resize(app_->restoreEventNumberAndSize());
         sizeRestored_ = true;
         st_.Largura_form = width();
         if (width() > kMaximiseAbove)
@@ -380,9 +338,9 @@ void TQLM_Mobile::showSteps() {
             setSizeCentered(width(), height(), -20);
     }
 
-    log_->placeWritePosition();
+    log.placeWritePosition();
     panel_->clearAllCells();
-    panel_->fillAtStartup(t, st_);
+    panel_->fillAtStartup(app_->valores(), st_);
 }
 
 bool TQLM_Mobile::controlTabSelected() const { return TabControl1->currentIndex() == 0; }
@@ -476,16 +434,7 @@ void TQLM_Mobile::pageChanged(int index) {
 }
 
 bool TQLM_Mobile::disconnectAllModules() {
-    if (!link_) return false;  // start-up never got as far as the link
-    bool any = false;
-    for (int p = 1; p <= kPositions; ++p) {
-        // A link the module reset fails the "connected?" query, yet its socket is
-        // open and its poll timer runs: it is closed and recorded all the same.
-        if (!link_->client(p).isOpen()) continue;
-        any = true;
-        link_->closeSequence(p);
-    }
-    return any;
+    return app_->link() && app_->link()->disconnectAll();  // no link: start-up never got as far
 }
 
 void TQLM_Mobile::ControlarClick() {
@@ -494,11 +443,12 @@ void TQLM_Mobile::ControlarClick() {
     ComboBox2->setEnabled(true);
     if (!isMaximized()) resize(st_.Largura_form > 0 ? st_.Largura_form : width(), height());
     config_->resetForControlar();
-    if (!link_) return;
+    LinkController* link = app_->link();
+    if (!link) return;
     // The refresh shows a reset link as disconnected: it is closed and recorded
     // first, so no timer goes on polling a link the panel shows closed.
-    for (int p = 1; p <= kPositions; ++p) link_->closeIfReset(p);
-    panel_->refresh(*valores_, st_, [this](int p) { return link_->isConnected(p); });
+    for (int p = 1; p <= kPositions; ++p) link->closeIfReset(p);
+    panel_->refresh(app_->valores(), st_, [link](int p) { return link->isConnected(p); });
 }
 
 void TQLM_Mobile::ComboBox2ClosePopup() {
@@ -520,86 +470,12 @@ void TQLM_Mobile::Image1Click() {
     const bool again = exitRequested_;
     exitRequested_ = true;
     QStringList failures;
-    disconnectForExit(again ? &failures : nullptr);
+    app_->disconnectForExit(again ? &failures : nullptr);
     if (!failures.isEmpty()) ErrorMsg(failures.join(QStringLiteral("\r")));
     TimerFechar->start();
 }
 
-void TQLM_Mobile::disconnectForExit(QStringList* failures) {
-    if (!link_) return;
-    for (int p = 1; p <= kPositions; ++p) link_->pollTimer(p).stop();
-    for (int p = 1; p <= kPositions; ++p) {
-        ModuleClient& c = link_->client(p);
-        if (!c.isOpen()) continue;  // a reset link included, as when all are disconnected
-        // The socket is closed whatever happens to the record.
-        struct CloseSocket {
-            ModuleClient& c;
-            ~CloseSocket() {
-                c.clearInput();
-                c.closeSocket();
-            }
-        } closeSocket{c};
-        try {
-            if (!c.waitForNewBytes(0)) c.discardInput();
-            c.disconnect();  // records the disconnection
-        } catch (const LinkError&) {
-            // A broken link ends here anyway; the socket is closed below.
-        } catch (const StorageError& e) {
-            if (!failures) throw;
-            *failures << e.text();
-        }
-    }
-}
-
-void TQLM_Mobile::storeSettings() {
-    if (!valores_ || valores_->recordCount() == 0) return;  // no settings row to write into
-    Table& t = *valores_;
-    t.first();
-    const bool cleared = t.asText(col::Qtde_modulos).trimmed() == QLatin1String("-1");
-    t.edit();
-    // With no item chosen the selector's index is -1, which stores 0: the next
-    // start shows the selector empty again.
-    t.setInt(col::Qtde_modulos, cleared ? 0 : ComboBox2->currentIndex() + 1);
-    t.setInt(col::Form_width, width());
-    t.setInt(col::Form_heigth, height());
-    t.setInt(col::Ultimo_indice_registrado, st_.Num_evento);
-    t.post();
-    t.refresh();
-}
-
-QStringList TQLM_Mobile::finishStorage(int busyWaitMs) {
-    QStringList failures;
-    const auto attempt = [&failures](auto&& step) {
-        try {
-            step();
-        } catch (const StorageError& e) {
-            failures << e.text();
-        } catch (const std::exception& e) {
-            failures << QString::fromLocal8Bit(e.what());
-        }
-    };
-    // Records the file refused while the panel ran get one more chance, before
-    // the number they take is stored with the settings.
-    if (log_ && !log_->writeWaiting(busyWaitMs))
-        failures << QStringLiteral("%1 registro(s) de evento não puderam ser gravados no banco de dados %2.")
-                        .arg(log_->waiting())
-                        .arg(databasePath(folder_));
-    if (mainDb_) mainDb_->setBusyTimeout(busyWaitMs);
-    attempt([this] { storeSettings(); });
-    // The log goes back into Bd, so the file alone holds the whole run while the
-    // panel is closed. If that fails the log stays beside it and nothing is lost.
-    attempt([this] {
-        if (mainDb_) mainDb_->checkpoint();
-    });
-    outputs_.reset();
-    link_.reset();
-    log_.reset();
-    valores_.reset();
-    eventos_.reset();
-    mainDb_.reset();
-    reportDb_.reset();
-    return failures;
-}
+WindowSettings TQLM_Mobile::windowSettings() const { return {ComboBox2->currentIndex(), width(), height()}; }
 
 void TQLM_Mobile::closeWindows() {
     closeAllowed_ = true;
@@ -612,7 +488,7 @@ void TQLM_Mobile::TimerFecharTimer() {
     TimerFechar->stop();
     if (ending_) return;
     ending_ = true;
-    const QStringList failures = finishStorage(kClosingBusyWaitMs);
+    const QStringList failures = app_->closingTick(windowSettings());
     // The operator reads what went wrong before the window goes away.
     if (!failures.isEmpty()) ErrorMsg(failures.join(QStringLiteral("\r")));
     closeWindows();
@@ -622,15 +498,7 @@ void TQLM_Mobile::endFromOutside(bool closeTheWindows) {
     if (ending_) return;
     ending_ = true;
     TimerFechar->stop();
-    QStringList failures;
-    disconnectForExit(&failures);
-    // Shorter waits than the closing tick's: a session that ends does not wait long.
-    failures << finishStorage(kEndingBusyWaitMs);
-    for (const QString& f : std::as_const(failures)) {
-        QString line = f;
-        line.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        std::fprintf(stderr, "painel-r2t6: %s\n", line.toLocal8Bit().constData());
-    }
+    app_->endFromOutside(windowSettings());
     if (closeTheWindows) closeWindows();
 }
 

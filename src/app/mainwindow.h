@@ -1,9 +1,11 @@
 #pragma once
-// TQLM_Mobile (instance QLM_Mobile): the main window and composition root.
-// It owns the runtime state, both database connections, the module link, the
-// control panel, the configuration tab and every auxiliary window, all created
-// at start-up and alive until the program ends. User-interface thread only.
+// TQLM_Mobile (instance QLM_Mobile): the main window. It shows what the
+// application object (PanelApp) holds: the header band with the quantity
+// selector and the exit image, the two tabs (the control panel and the
+// configuration tab), the auxiliary windows, and it hears the function keys.
+// User-interface thread only.
 
+#include "app/panelapp.h"
 #include "config/configtab.h"
 #include "core/state.h"
 #include "link/tone.h"
@@ -42,20 +44,23 @@ QuantitySize quantitySize(int q);
 class TQLM_Mobile : public QWidget {
     Q_OBJECT
 public:
-    // dataFolder: where Bd and the lamp pictures are; tone: the alarm output
-    // (the system's tone when null).
+    // Shows `app`, which must outlive the window.
+    explicit TQLM_Mobile(PanelApp& app, QWidget* parent = nullptr);
+    // A window with an application object of its own on dataFolder (where Bd
+    // and the lamp pictures are); tone: the alarm output (the system's when null).
     explicit TQLM_Mobile(const QString& dataFolder, std::unique_ptr<ToneOutput> tone = nullptr,
                          QWidget* parent = nullptr);
     ~TQLM_Mobile() override;
 
-    const QString& dataFolder() const { return folder_; }
+    PanelApp& app() { return *app_; }
+    const QString& dataFolder() const { return app_->dataFolder(); }
     PainelState& state() { return st_; }
-    Table& valores();  // Bd_Valores on the main window's connection
-    Table& eventos();  // BD_Eventos on the report window's connection
-    bool tablesOpen() const;
-    EventLog& eventLog() { return *log_; }
-    LinkController& link() { return *link_; }
-    OutputActuator& outputs() { return *outputs_; }
+    Table& valores() { return app_->valores(); }  // Bd_Valores on the main connection
+    Table& eventos() { return app_->eventos(); }  // BD_Eventos on the report's connection
+    bool tablesOpen() const { return app_->tablesOpen(); }
+    EventLog& eventLog() { return *app_->eventLog(); }
+    LinkController& link() { return *app_->link(); }
+    OutputActuator& outputs() { return *app_->outputs(); }
     ControlPanel& panel() { return *panel_; }
     ConfigTab& configTab() { return *config_; }
     ReportWindow& reportWindow() { return *report_; }
@@ -105,6 +110,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    TQLM_Mobile(std::unique_ptr<PanelApp> owned, PanelApp* app, QWidget* parent);
+    WindowSettings windowSettings() const;  // what the closing sequence stores of this window
     void buildHeader();
     void fitHeader();             // shows the brand only where it fits whole
     ConfigWindow configWindow();  // what the configuration tab may ask of this window
@@ -112,30 +119,16 @@ private:
     void openTables();
     void placeAtDesignSize();  // 1451 × 863, centred on the screen
     void pageChanged(int index);
-    void storeSettings();  // closing tick: the settings row
-    // The exit image's disconnections: every open link closed and recorded.
-    // Storage failures are added to `failures` when given, else thrown.
-    void disconnectForExit(QStringList* failures);
-    // The closing tick's work: waiting records, the settings row, the log
-    // folded back, the tables released. Returns what failed.
-    QStringList finishStorage(int busyWaitMs);
     void closeWindows();
 
-    QString folder_;
-    PainelState st_;
-    std::unique_ptr<ToneOutput> tone_;
-    std::unique_ptr<Database> mainDb_;
-    std::unique_ptr<Database> reportDb_;
-    std::unique_ptr<Table> valores_;
-    std::unique_ptr<Table> eventos_;
+    std::unique_ptr<PanelApp> ownApp_;
+    PanelApp* app_;
+    PainelState& st_;
     ControlPanel* panel_ = nullptr;
     ConfigTab* config_ = nullptr;
     ReportWindow* report_ = nullptr;
     HelpWindow* help_ = nullptr;
     ConnectPasswordDialog* connectDialog_ = nullptr;
-    std::unique_ptr<EventLog> log_;
-    std::unique_ptr<LinkController> link_;
-    std::unique_ptr<OutputActuator> outputs_;
     QSpacerItem* brandGap_ = nullptr;
     bool shown_ = false;
     bool sizeRestored_ = false;   // start-up got as far as the stored window size

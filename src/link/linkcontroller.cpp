@@ -291,4 +291,41 @@ void LinkController::Monta_Comando() {
     }
 }
 
+bool LinkController::disconnectAll() {
+    bool any = false;
+    for (int p = 1; p <= kPositions; ++p) {
+        // A link the module reset fails the "connected?" query, yet its socket is
+        // open and its poll timer runs: it is closed and recorded all the same.
+        if (!client(p).isOpen()) continue;
+        any = true;
+        closeSequence(p);
+    }
+    return any;
+}
+
+void LinkController::disconnectForExit(QStringList* failures) {
+    for (int p = 1; p <= kPositions; ++p) pollTimer(p).stop();
+    for (int p = 1; p <= kPositions; ++p) {
+        ModuleClient& c = client(p);
+        if (!c.isOpen()) continue;  // a reset link included, as when all are disconnected
+        // The socket is closed whatever happens to the record.
+        struct CloseSocket {
+            ModuleClient& c;
+            ~CloseSocket() {
+                c.clearInput();
+                c.closeSocket();
+            }
+        } closeSocket{c};
+        try {
+            if (!c.waitForNewBytes(0)) c.discardInput();
+            c.disconnect();  // records the disconnection
+        } catch (const LinkError&) {
+            // A broken link ends here anyway; the socket is closed below.
+        } catch (const StorageError& e) {
+            if (!failures) throw;
+            *failures << e.text();
+        }
+    }
+}
+
 }  // namespace r2t6

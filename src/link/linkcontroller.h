@@ -12,6 +12,7 @@
 #include "link/moduleclient.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -65,6 +66,14 @@ public:
     // closed: the close sequence, its disconnection record, "Desconectado",
     // its poll timer stopped. Returns whether position p was such a link.
     bool closeIfReset(int p);
+    // The close sequence of every open link, a reset one included; whether
+    // there was one ("Todos os módulos foram desconectados").
+    bool disconnectAll();
+    // The panel's exit: every poll timer stopped, then every open link (a reset
+    // one included) disconnected and recorded; its socket is closed whatever
+    // happens to the record. Storage failures are added to `failures` when
+    // given, else thrown.
+    void disconnectForExit(QStringList* failures);
 
     // Runs after a record was loaded by SelecionaLocal (enables the configuration
     // tab's delete and save images).

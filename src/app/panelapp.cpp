@@ -1,0 +1,158 @@
+#include "app/panelapp.h"
+
+#include "core/datafolder.h"
+#include "eventlog/eventlog.h"
+#include "link/linkcontroller.h"
+#include "link/tone.h"
+#include "panel/outputs.h"
+#include "storage/modulerecords.h"
+#include "storage/table.h"
+
+#include <cstdio>
+
+namespace r2t6 {
+
+namespace {
+// How long the last writes wait for a lock another program holds: at the
+// closing tick, and at an ending from outside, which must be over in about 2 s.
+constexpr int kClosingBusyWaitMs = 1000;
+constexpr int kEndingBusyWaitMs = 400;
+}  // namespace
+
+PanelApp::PanelApp(const QString& dataFolder, std::unique_ptr<ToneOutput> tone)
+    : folder_(dataFolder), tone_(tone ? std::move(tone) : makeSystemTone()) {}
+
+PanelApp::~PanelApp() = default;
+
+QString PanelApp::databaseFile() const { return databasePath(folder_); }
+
+Table& PanelApp::valores() {
+    if (!valores_) throw StorageError(QStringLiteral("Banco de dados não aberto: %1").arg(databaseFile()));
+    return *valores_;
+}
+
+Table& PanelApp::eventos() {
+    if (!eventos_) throw StorageError(QStringLiteral("Banco de dados não aberto: %1").arg(databaseFile()));
+    return *eventos_;
+}
+
+bool PanelApp::tablesOpen() const { return valores_ && eventos_ && valores_->isOpen() && eventos_->isOpen(); }
+
+void PanelApp::open(PanelView& panel, EventView& report, ConnectPasswordAsker& asker) {
+    const QString path = databaseFile();
+    try {
+        mainDb_ = std::make_unique<Database>(path);
+        reportDb_ = std::make_unique<Database>(path);
+        valores_ = std::make_unique<Table>(*mainDb_, kValoresTable);
+        eventos_ = std::make_unique<Table>(*reportDb_, kEventosTable);
+        valores_->open();
+        eventos_->open();
+    } catch (const StorageError& e) {
+        valores_.reset();
+        eventos_.reset();
+        mainDb_.reset();
+        reportDb_.reset();
+        throw StorageError(
+            e.text() + QStringLiteral("\r\rPara preparar a pasta de dados %1 execute: painel-r2t6-init").arg(folder_));
+    }
+    log_ = std::make_unique<EventLog>(*eventos_, st_, report);
+    link_ = std::make_unique<LinkController>(st_, *valores_, panel, *log_, *tone_, asker);
+    outputs_ = std::make_unique<OutputActuator>(st_, *link_, panel, *log_);
+}
+
+StoredSettings PanelApp::readSettings() {
+    StoredSettings s;
+    Table& t = valores();
+    s.present = t.recordCount() > 0;
+    if (!s.present) return s;
+    t.first();
+    s.quantity = t.asInt(col::Qtde_modulos);
+    st_.SenhaSoftware = t.asText(col::Senha_software);
+    return s;
+}
+
+QSize PanelApp::restoreEventNumberAndSize() {
+    Table& t = valores();
+    t.refresh();
+    t.first();
+    const int last = t.asInt(col::Ultimo_indice_registrado);
+    // A number outside the ring would address a grid row that does not exist.
+    st_.Num_evento = (last >= 0 && last < kGridRows) ? last : 0;
+    return {t.asInt(col::Form_width), t.asInt(col::Form_heigth)};
+}
+
+void PanelApp::disconnectForExit(QStringList* failures) {
+    if (link_) link_->disconnectForExit(failures);
+}
+
+void PanelApp::storeSettings(const WindowSettings& window) {
+    if (!valores_ || valores_->recordCount() == 0) return;  // no settings row to write into
+    Table& t = *valores_;
+    t.first();
+    const bool cleared = t.asText(col::Qtde_modulos).trimmed() == QLatin1String("-1");
+    t.edit();
+    // With no item chosen the selector's index is -1, which stores 0: the next
+    // start shows the selector empty again.
+    t.setInt(col::Qtde_modulos, cleared ? 0 : window.quantityItem + 1);
+    t.setInt(col::Form_width, window.width);
+    t.setInt(col::Form_heigth, window.height);
+    t.setInt(col::Ultimo_indice_registrado, st_.Num_evento);
+    t.post();
+    t.refresh();
+}
+
+QStringList PanelApp::finishStorage(int busyWaitMs, const WindowSettings& window) {
+    QStringList failures;
+    const auto attempt = [&failures](auto&& step) {
+        try {
+            step();
+        } catch (const StorageError& e) {
+            failures << e.text();
+        } catch (const std::exception& e) {
+            failures << QString::fromLocal8Bit(e.what());
+        }
+    };
+    // Records the file refused while the panel ran get one more chance, before
+    // the number they take is stored with the settings.
+    if (log_ && !log_->writeWaiting(busyWaitMs))
+        failures << QStringLiteral("%1 registro(s) de evento não puderam ser gravados no banco de dados %2.")
+                        .arg(log_->waiting())
+                        .arg(databaseFile());
+    if (mainDb_) mainDb_->setBusyTimeout(busyWaitMs);
+    attempt([this, &window] { storeSettings(window); });
+    // The log goes back into Bd, so the file alone holds the whole run while the
+    // panel is closed. If that fails the log stays beside it and nothing is lost.
+    attempt([this] {
+        if (mainDb_) mainDb_->checkpoint();
+    });
+    outputs_.reset();
+    link_.reset();
+    log_.reset();
+    valores_.reset();
+    eventos_.reset();
+    mainDb_.reset();
+    reportDb_.reset();
+    return failures;
+}
+
+void PanelApp::releaseViews() {
+    outputs_.reset();
+    link_.reset();
+    log_.reset();
+}
+
+QStringList PanelApp::closingTick(const WindowSettings& window) { return finishStorage(kClosingBusyWaitMs, window); }
+
+void PanelApp::endFromOutside(const WindowSettings& window) {
+    QStringList failures;
+    disconnectForExit(&failures);
+    // Shorter waits than the closing tick's: a session that ends does not wait long.
+    failures << finishStorage(kEndingBusyWaitMs, window);
+    for (const QString& f : std::as_const(failures)) {
+        QString line = f;
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        std::fprintf(stderr, "painel-r2t6: %s\n", line.toLocal8Bit().constData());
+    }
+}
+
+}  // namespace r2t6
