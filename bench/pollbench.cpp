@@ -8,11 +8,11 @@
 
 #include "app/mainwindow.h"
 #include "eventlog/eventlog.h"
-#include "eventlog/reportwindow.h"
 #include "link/frames.h"
 #include "link/linkcontroller.h"
 #include "link/replyreader.h"
 #include "panel/controlpanel.h"
+#include "panel/reportwindow.h"
 #include "storage/table.h"
 #include "support/testsupport.h"
 

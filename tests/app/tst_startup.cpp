@@ -5,9 +5,9 @@
 #include "config/configtab.h"
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/helpwindow.h"
-#include "eventlog/reportwindow.h"
 #include "link/linkcontroller.h"
 #include "panel/controlpanel.h"
+#include "panel/reportwindow.h"
 #include "storage/table.h"
 #include "support/testsupport.h"
 

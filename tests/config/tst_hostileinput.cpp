@@ -11,7 +11,7 @@
 #include "config/ioeditor.h"
 #include "config/locationeditor.h"
 #include "core/dispatch.h"
-#include "eventlog/reportwindow.h"
+#include "panel/reportwindow.h"
 #include "storage/table.h"
 
 #include <QComboBox>

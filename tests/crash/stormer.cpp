@@ -9,8 +9,8 @@
 #include "app/mainwindow.h"
 #include "core/dispatch.h"
 #include "eventlog/eventlog.h"
-#include "eventlog/reportwindow.h"
 #include "link/linkcontroller.h"
+#include "panel/reportwindow.h"
 #include "storage/table.h"
 #include "support/testsupport.h"
 

@@ -1,9 +1,9 @@
 // The event ring in a real database file, shown in a real report window.
 
-#include "eventlog/deletepassworddialog.h"
 #include "eventlog/eventlog.h"
-#include "eventlog/reportwindow.h"
 #include "link/linkharness.h"
+#include "panel/deletepassworddialog.h"
+#include "panel/reportwindow.h"
 #include "storage/table.h"
 #include "support/operatorinput.h"
 #include "support/operatortexts.h"

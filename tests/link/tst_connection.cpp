@@ -4,7 +4,7 @@
 #include "link/linkharness.h"
 #include "support/operatortexts.h"
 
-#include "link/connectpassworddialog.h"
+#include "panel/connectpassworddialog.h"
 #include "support/operatorinput.h"
 
 #include <QElapsedTimer>

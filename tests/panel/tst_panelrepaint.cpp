@@ -6,7 +6,7 @@
 #include "link/linkharness.h"
 #include "support/operatortexts.h"
 
-#include "eventlog/reportwindow.h"
+#include "panel/reportwindow.h"
 
 #include <QComboBox>
 #include <QListWidget>

@@ -1,6 +1,6 @@
 // The table layer and the provisioned schema, on real database files.
 
-#include "storage/provisioning.h"
+#include "provisioning/provisioning.h"
 #include "storage/schema.h"
 #include "storage/table.h"
 #include "support/testsupport.h"

@@ -1,7 +1,7 @@
 #include "support/testsupport.h"
 
+#include "provisioning/provisioning.h"
 #include "storage/modulerecords.h"
-#include "storage/provisioning.h"
 #include "storage/table.h"
 
 #include <sqlite3.h>

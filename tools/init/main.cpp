@@ -5,7 +5,7 @@
 #include "core/datafolder.h"
 #include "core/state.h"
 #include "headless.h"
-#include "storage/provisioning.h"
+#include "provisioning/provisioning.h"
 #include "storage/schema.h"
 #include "storage/table.h"
 

@@ -9,7 +9,7 @@
 #include "become.h"
 #include "core/datafolder.h"
 #include "core/instancelock.h"
-#include "storage/provisioning.h"
+#include "provisioning/provisioning.h"
 #include "storage/table.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "eventlog/reportwindow.h"
+#include "panel/reportwindow.h"
 
 #include "core/dispatch.h"
-#include "eventlog/deletepassworddialog.h"
+#include "panel/deletepassworddialog.h"
 #include "storage/table.h"
 
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "eventlog/deletepassworddialog.h"
+#include "panel/deletepassworddialog.h"
 
 #include <QKeyEvent>
 #include <QLabel>

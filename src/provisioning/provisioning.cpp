@@ -1,4 +1,4 @@
-#include "storage/provisioning.h"
+#include "provisioning/provisioning.h"
 
 #include "core/state.h"
 #include "storage/modulerecords.h"

@@ -1,4 +1,4 @@
-#include "link/connectpassworddialog.h"
+#include "panel/connectpassworddialog.h"
 
 #include <QEvent>
 #include <QKeyEvent>
