@@ -514,7 +514,9 @@ void TestStorageFaults::pollingGoesOnUnderTheBox() {
             const bool off = QTest::qWaitFor([&] { return !lit(); }, 5000);
             QVERIFY(sim.command(QStringLiteral("inputs 0 1000")));
             seen.followed = off && QTest::qWaitFor(lit, 5000);
-            seen.polled = sim.received(0).size() >= requests + 3;
+            // The simulator's note of the last request may still be on its way
+            // through the pipe when the lamp shows the reply: wait for it.
+            seen.polled = sim.waitReceived(0, requests + 3, 2000);
             // The other program lets go; what waited is written, the box still open.
             lock.reset();
             seen.recordedUnderBox = QTest::qWaitFor([&] { return inputRecords().size() == 7; }, 5000);
