@@ -1,16 +1,22 @@
 #pragma once
-// The whole panel on a provisioned data folder, talking to the module
-// simulator over 127.0.0.1, with message boxes recorded and beeps counted.
+// The panel on a provisioned data folder, talking to the module simulator over
+// 127.0.0.1, with message boxes recorded and beeps counted: the whole window,
+// or (Rig::Windowless) the application object with the views the link drives
+// (the control panel, the report, the connection password dialog) and no window.
 // Poll ticks are driven by hand (link().pollTick(p)) after the module's bytes
 // had time to arrive; the real timers are stopped where they would race.
 
 #include "support/testsupport.h"
 
 #include "app/mainwindow.h"
+#include "app/panelapp.h"
 #include "core/messages.h"
 #include "core/state.h"
+#include "eventlog/eventlog.h"
 #include "link/linkcontroller.h"
+#include "panel/connectpassworddialog.h"
 #include "panel/controlpanel.h"
+#include "panel/reportwindow.h"
 
 #include <unistd.h>
 #include <QDir>
@@ -29,21 +35,35 @@ struct Rig {
     MessageRecorder messages;
     ScopedMessageSink sink{&messages};
     ToneCounter* tone = nullptr;
-    std::unique_ptr<TQLM_Mobile> w;
+    std::unique_ptr<TQLM_Mobile> w;  // null when windowless
+    // Windowless: the application object and the views it is handed.
+    std::unique_ptr<PanelApp> app;
+    std::unique_ptr<ControlPanel> panel_;
+    std::unique_ptr<ReportWindow> report_;
+    std::unique_ptr<ConnectPasswordDialog> asker_;
+
+    enum Kind { Window, Windowless };
 
     // Registers the modules, then starts the panel on them.
-    explicit Rig(const QList<ModuleRecord>& modules) {
+    explicit Rig(const QList<ModuleRecord>& modules, Kind kind = Window) {
         for (const ModuleRecord& m : modules) folder.addModule(m);
         auto t = std::make_unique<ToneCounter>();
         tone = t.get();
-        w = std::make_unique<TQLM_Mobile>(folder.path(), std::move(t));
-        w->FormShow();
+        if (kind == Window) {
+            w = std::make_unique<TQLM_Mobile>(folder.path(), std::move(t));
+            w->FormShow();
+        } else {
+            startWithoutWindow(std::move(t));
+        }
         messages.clear();
     }
+    ~Rig() {
+        if (app) app->releaseViews();  // the link refers to the views: it goes first
+    }
 
-    LinkController& link() { return w->link(); }
-    ControlPanel& panel() { return w->panel(); }
-    PainelState& st() { return w->state(); }
+    LinkController& link() { return w ? w->link() : *app->link(); }
+    ControlPanel& panel() { return w ? w->panel() : *panel_; }
+    PainelState& st() { return w ? w->state() : app->state(); }
     QString cell(int p) { return panel().connectionText(p); }
 
     // Lets the module's reply arrive, however long a loaded machine keeps the
@@ -72,6 +92,21 @@ struct Rig {
         QStringList out;
         for (const QVariantMap& r : events(tipo)) out << r.value(QStringLiteral("Descrição")).toString();
         return out;
+    }
+    // Start-up's storage and panel steps, in the window's order, on views no window holds.
+    void startWithoutWindow(std::unique_ptr<ToneOutput> t) {
+        app = std::make_unique<PanelApp>(folder.path(), std::move(t));
+        panel_ = std::make_unique<ControlPanel>(folder.path());
+        report_ = std::make_unique<ReportWindow>(app->state());
+        asker_ = std::make_unique<ConnectPasswordDialog>();
+        app->open(*panel_, *report_, *asker_);
+        report_->setEventLog(app->eventLog());
+        app->eventLog()->prepareTable();
+        app->eventLog()->fillGrid();
+        if (app->readSettings().present) app->restoreEventNumberAndSize();
+        app->eventLog()->placeWritePosition();
+        panel_->clearAllCells();
+        panel_->fillAtStartup(app->valores(), app->state());
     }
     int eventCount() const {
         int n = 0;

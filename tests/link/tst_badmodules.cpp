@@ -98,7 +98,7 @@ void TestBadModules::behavingModulesSurviveTheBadOnes() {
         m.ns = serialOf(p);
         records << m;
     }
-    Rig rig(records);
+    Rig rig(records, Rig::Windowless);
 
     // Every input state a behaving module reports, in order: its first reply
     // records all four inputs, each later change only the inputs that changed.

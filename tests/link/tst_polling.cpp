@@ -70,7 +70,7 @@ void TestPolling::replyDrivesLampsRelaysAndRecords() {
     Simulator sim({QStringLiteral("0:12345:wrongserial")});
     QVERIFY(sim.command(QStringLiteral("inputs 0 1010")));
     QVERIFY(sim.command(QStringLiteral("relays 0 0100")));
-    Rig rig({moduleAt(9, sim.port(0))});
+    Rig rig({moduleAt(9, sim.port(0))}, Rig::Windowless);
     rig.connectQuiet(9);
     QListWidget* box = rig.panel().listBoxOf(9);
     box->setCurrentItem(rig.panel().item(9, Cell::Output, 1));
@@ -144,7 +144,7 @@ void TestPolling::watchedInputsBeepWhileActive() {
     ModuleRecord m = moduleAt(12, sim.port(0));
     m.enf = bits(enf);
     m.esom = bits(esom);
-    Rig rig({m});
+    Rig rig({m}, Rig::Windowless);
     rig.connectQuiet(12);
 
     // Level-driven: every tick with a reply beeps again, while the inputs are recorded once.
@@ -163,7 +163,7 @@ void TestPolling::watchedInputsBeepWhileActive() {
 
 void TestPolling::silentModuleDroppedAfter50Ticks() {
     Simulator sim({QStringLiteral("0:12345:silent")});
-    Rig rig({moduleAt(3, sim.port(0))});
+    Rig rig({moduleAt(3, sim.port(0))}, Rig::Windowless);
     rig.connectQuiet(3);
     for (int t = 1; t < 50; ++t) rig.link().pollTick(3);
     QVERIFY(rig.link().isConnected(3));
@@ -184,7 +184,7 @@ void TestPolling::silentModuleDroppedAfter50Ticks() {
 
 void TestPolling::lossLimitOnAClosedClientOnlyStopsTheTimer() {
     Simulator sim({QStringLiteral("0:12345:silent")});
-    Rig rig({moduleAt(14, sim.port(0))});
+    Rig rig({moduleAt(14, sim.port(0))}, Rig::Windowless);
     rig.connectQuiet(14);
     rig.link().client(14).closeSocket();
     rig.link().pollTimer(14).start();
@@ -198,7 +198,7 @@ void TestPolling::lossLimitOnAClosedClientOnlyStopsTheTimer() {
 void TestPolling::resetInTheMiddleOfAReply() {
     // The module sends the first 10 bytes of its reply and resets the connection.
     Simulator sim({QStringLiteral("0:12345:reset")});
-    Rig rig({moduleAt(1, sim.port(0))});
+    Rig rig({moduleAt(1, sim.port(0))}, Rig::Windowless);
     rig.link().connectClick(1);
     rig.link().pollTimer(1).stop();
     QVERIFY(waitForReply(rig.link().client(1), 10));
@@ -220,7 +220,7 @@ void TestPolling::twoModulesRecordOnlyTheirOwnChanges() {
     sala.ns = QStringLiteral("11111");
     ModuleRecord loja = moduleAt(2, sim.port(1), QStringLiteral("Loja"));
     loja.ns = QStringLiteral("22222");
-    Rig rig({sala, loja});
+    Rig rig({sala, loja}, Rig::Windowless);
     rig.connectQuiet(1);
     rig.connectQuiet(2);
     for (int round = 0; round < 2; ++round) {
@@ -247,7 +247,7 @@ void TestPolling::twoModulesRecordOnlyTheirOwnChanges() {
 
 void TestPolling::failedStatusRequestGoesToTheErrorBox() {
     Simulator sim({QStringLiteral("0")});
-    Rig rig({moduleAt(6, sim.port(0))});
+    Rig rig({moduleAt(6, sim.port(0))}, Rig::Windowless);
     rig.connectQuiet(6);
     QVERIFY(waitForReply(rig.link().client(6)));  // the module's first reply is in
     FrozenSimulator frozen;
@@ -274,7 +274,7 @@ void TestPolling::fifteenConnectedEachTickEveryInterval() {
     Simulator sim(specs);
     QList<ModuleRecord> modules;
     for (int p = 1; p <= kPositions; ++p) modules << moduleAt(p, sim.port(p - 1));
-    Rig rig(modules);
+    Rig rig(modules, Rig::Windowless);
     TickClock ticks(rig.link());
 
     // Connected one after the other across a whole interval, the timers
