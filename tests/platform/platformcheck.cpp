@@ -184,7 +184,7 @@ long long beep(DeviceTone& tone, ToneClock& clock) {
 }
 
 // A device that takes the beep and never finishes it: the beep is given up
-// 150 ms after it began, counted from the call, and the device is opened
+// kGiveUpAfter after it began, counted from the call, and the device is opened
 // afresh on the next try. Exact on the test's clock; on the machine's own the
 // sleeps of the platform come on top.
 void stuckToneDeviceAbandoned() {
@@ -195,14 +195,15 @@ void stuckToneDeviceAbandoned() {
         log.fault = Fault::NeverFinishes;
         DeviceTone tone(std::make_unique<FakeDevice>(log, *clock), *clock);
         const long long tried = beep(tone, *clock);
-        CHECK_WHY(exact ? tried == 150 : tried >= 150 && tried < 250, std::to_string(tried) + " ms");
+        const long long giveUp = DeviceTone::kGiveUpAfter.count();
+        CHECK_WHY(exact ? tried == giveUp : tried >= giveUp && tried < giveUp + 100, std::to_string(tried) + " ms");
         CHECK(log.abandoned == 1 && log.opens == 1);
         const long long untried = beep(tone, *clock);  // within the second after the failure
         CHECK_WHY(exact ? untried == kToneMs : untried >= kToneMs && untried < 200, std::to_string(untried) + " ms");
         CHECK(log.tries.size() == 1);
         if (!exact) continue;
         clock->sleepUntil(clock->now() + std::chrono::seconds(1));
-        CHECK(beep(tone, *clock) == 150);
+        CHECK(beep(tone, *clock) == giveUp);
         CHECK(log.abandoned == 2 && log.opens == 2);
     }
 }
@@ -220,7 +221,7 @@ void failedToneDeviceBacksOff(Fault fault) {
         const size_t tries = log.tries.size();
         for (int i = 0; i < 1000 && log.tries.size() == tries; ++i) {
             const long long ms = beep(tone, clock);
-            CHECK_WHY(ms >= kToneMs && ms <= 150, std::to_string(ms) + " ms");
+            CHECK_WHY(ms >= kToneMs && ms <= DeviceTone::kGiveUpAfter.count(), std::to_string(ms) + " ms");
         }
         CHECK(log.tries.size() == tries + 1);
     };
