@@ -2,11 +2,11 @@
 # The Windows side of the platform seams, checked on this Linux machine:
 #  - no operating-system header and no platform #if outside the platform
 #    implementation files;
-#  - the Win32 socket, tone, file-stamp and panel-lock code built with
+#  - the Win32 socket, tone, file-stamp, panel-lock and stay-awake code built with
 #    MinGW-w64 (-Wall -Wextra -Werror);
 #  - the socket cases (tests/link/socketcheck.*) run under wine against the
 #    module simulator on 127.0.0.1, the same table CTest runs natively;
-#  - the tone, file-stamp and panel-lock cases (tests/platform/platformcheck.cpp)
+#  - the tone, file-stamp, panel-lock and stay-awake cases (tests/platform/platformcheck.cpp)
 #    under wine, and the lock held by a process that is then killed;
 #  - every source of the panel compiled (syntax only) by the Windows compiler
 #    against this machine's Qt headers.
@@ -32,7 +32,7 @@ mkdir -p "$out"
 cxx=(x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/src")
 "${cxx[@]}" -static "$root/tests/platform/platformcheck.cpp" "$root/src/link/tone.cpp" \
     "$root/src/link/tone_win32.cpp" "$root/src/panel/filestamp_win32.cpp" "$root/src/core/instancelock_win32.cpp" \
-    -o "$out/r2t6-platformcheck.exe" -lwinmm
+    "$root/src/link/awake.cpp" "$root/src/link/awake_win32.cpp" -o "$out/r2t6-platformcheck.exe" -lwinmm
 "${cxx[@]}" -static "$root/tests/link/socketcheck.cpp" "$root/src/link/tcpsocket.cpp" "$root/src/link/tcpsocket_win32.cpp" \
     -o "$out/r2t6-socketcheck.exe" -lws2_32
 

@@ -1,4 +1,4 @@
-// The tone, the file-stamp and the panel-lock seams on their own, without Qt:
+// The tone, the file-stamp, the panel-lock and the stay-awake seams on their own, without Qt:
 // run natively and, built with MinGW-w64, under wine (scripts/wine-test.sh).
 //
 //   r2t6-platformcheck FOLDER    (it works in FOLDER/r2t6-platformcheck.files, made afresh)
@@ -7,6 +7,7 @@
 //       --hold-lock keeps it until killed: a holder for the script to kill.
 
 #include "core/instancelock.h"
+#include "link/awake.h"
 #include "link/tone.h"
 #include "panel/filestamp.h"
 
@@ -265,6 +266,43 @@ void lockTakenOnce() {
     CHECK(first.acquire(folder) && first.held());
 }
 
+// The system holds the stay-awake request from the first link opened to the
+// last closed, whatever the order, and no longer than the StayAwake lives.
+// Under wine the state is read back from the system itself.
+void awakeFollowsOpenLinks() {
+    struct Step {
+        bool open;
+        int position;
+        bool awake;
+    };
+    const std::vector<Step> steps = {
+        {true, 3, true},     // the first link
+        {true, 15, true},    // a second one
+        {false, 3, true},    // one still open
+        {false, 3, true},    // told twice
+        {true, 15, true},    // told twice
+        {false, 15, false},  // the last one
+        {false, 7, false},   // a link never opened
+        {true, 1, true},     // and again
+    };
+    CHECK(!systemAwakeRequested());
+    {
+        StayAwake awake;
+        CHECK(!systemAwakeRequested());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Step& s = steps[i];
+            if (s.open) {
+                awake.linkOpened(s.position);
+            } else {
+                awake.linkClosed(s.position);
+            }
+            CHECK_WHY(systemAwakeRequested() == s.awake, "step " + std::to_string(i));
+        }
+        CHECK(awake.openLinks() == 1);
+    }
+    CHECK(!systemAwakeRequested());  // released with its owner
+}
+
 const std::vector<Case> kCases = {
     {"missing file", missingFile},
     {"same file, same stamp", sameFileSameStamp},
@@ -273,6 +311,7 @@ const std::vector<Case> kCases = {
     {"removed file", removedFile},
     {"tone", toneTakesItsTime},
     {"panel lock taken once", lockTakenOnce},
+    {"stay awake while a link is open", awakeFollowsOpenLinks},
     {"stuck tone device abandoned", stuckToneDeviceAbandoned},
     {"tone device that cannot open backs off", [] { failedToneDeviceBacksOff(Fault::CannotOpen); }},
     {"tone device that cannot start backs off", [] { failedToneDeviceBacksOff(Fault::CannotStart); }},
