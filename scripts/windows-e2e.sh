@@ -470,24 +470,60 @@ wine cmd /c 'C:\desinstalar.bat' >>"$work/setup.log" 2>&1 || status=$?
 [ "$status" = 2 ] && ok "desinstalação recusada (status $status)" || fail "a desinstalação com o painel aberto terminou com $status"
 [ "$(installation)" = "$before" ] && ok "nada mudou" || fail "a desinstalação recusada mudou: $(diff <(echo "$before") <(installation))"
 [ -n "$(main_window)" ] || fail "o painel fechou"
-win=$(main_window)
-exit_panel || fail "a imagem de saída não terminou o programa"
 
-# 12. The panel closed, the installer over the installation upgrades it in
-# place; the records stay.
-step "instalar de novo por cima, o painel fechado"
-sum=$(md5sum <"$db")
+# 12. Interactively the installer asks to close the panel (its box's text is
+# read from wine's trace of message boxes); the panel closed, Repetir goes on
+# with the upgrade, and the finish page opens the upgraded panel through the
+# shell's explorer.
+step "instalar com as páginas, o painel aberto, depois fechado"
+installer_box() { window '^Instala.* R2T6$'; }
+wizard() { window '^Instala.* R2T6 $'; }
+WINEDEBUG=-all,trace+msgbox wine "$setup" >"$work/setup-pages.log" 2>&1 &
+setup_pid=$!
+if until_ok 30 '[ -n "$(installer_box)" ]'; then
+  grep -a -q 'Feche o painel e clique em Repetir, ou clique em Cancelar para sair sem instalar nada' \
+    "$work/setup-pages.log" && ok "o instalador pede para fechar o painel" ||
+    fail "a caixa do instalador: $(grep -a MSGBOX_OnInit "$work/setup-pages.log")"
+  win=$(main_window)
+  exit_panel || fail "a imagem de saída não terminou o programa"
+  sum=$(md5sum <"$db")
+  xdotool windowfocus --sync "$(installer_box)" 2>/dev/null || true
+  xdotool key Return # Repetir
+  until_ok 15 '[ -n "$(wizard)" ]' || fail "Repetir não seguiu com a instalação"
+  # Instalar, and Terminar once the files are there, with "Abrir" checked.
+  for _ in $(seq 30); do
+    w=$(wizard)
+    [ -n "$w" ] || break
+    xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key Return
+    sleep 1
+  done
+  status=0
+  wait "$setup_pid" || status=$?
+  [ "$status" = 0 ] && ok "instalação pelas páginas terminou" || fail "a instalação pelas páginas terminou com $status"
+  [ "$(md5sum <"$db")" = "$sum" ] && ok "Bd intocado" || fail "a atualização mexeu no Bd"
+  [ "$(stat -c %Y "$program_dir/painel-r2t6.exe")" -gt 1000000000 ] && ok "programa substituído no mesmo lugar" ||
+    fail "o programa não foi substituído"
+  until_ok 30 '[ -n "$(main_window)" ]' && ok "a página final abriu o painel (pelo explorer)" ||
+    fail "a página final não abriu o painel"
+else
+  fail "o instalador com as páginas não mostrou a caixa com o painel aberto"
+  win=$(main_window)
+  exit_panel || fail "a imagem de saída não terminou o programa"
+  sum=$(md5sum <"$db")
+  wait "$setup_pid" || true
+fi
+win=$(main_window)
+[ -z "$win" ] || exit_panel || fail "a imagem de saída não terminou o programa"
+
+# The panel closed, a silent upgrade restores a missing program.
+step "instalar de novo por cima, silencioso, o painel fechado"
 rm "$program_dir/painel-r2t6-init.exe"
-wine "$setup" /S >>"$work/setup.log" 2>&1 || fail "a segunda instalação terminou com erro"
-until_ok 30 '[ "$(stat -c %Y "$program_dir/painel-r2t6.exe")" -gt 1000000000 ] && [ -e "$program_dir/painel-r2t6-init.exe" ]' &&
-  ok "programa substituído no mesmo lugar" ||
-  fail "o programa não foi substituído"
-[ "$(md5sum <"$db")" = "$sum" ] && ok "Bd intocado" || fail "a atualização mexeu no Bd"
-# Started the way the finish page starts it: through the shell's explorer.
-wine explorer.exe 'C:\Program Files\Painel R2T6\painel-r2t6-launcher.exe' >>"$work/panel.log" 2>&1 &
-until_ok 30 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu depois da atualização (pelo explorer)"
+wine "$setup" /S >>"$work/setup.log" 2>&1 || fail "a instalação silenciosa terminou com erro"
+until_ok 30 '[ -e "$program_dir/painel-r2t6-init.exe" ]' && ok "programa reposto" || fail "o programa não foi reposto"
+start_from_menu
+until_ok 30 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu depois da atualização"
 [ -z "$(box_window)" ] || fail "a execução depois da atualização mostrou uma caixa"
-ok "o painel atualizado abre pelo explorer, com os mesmos dados"
+ok "o painel atualizado abre com os mesmos dados"
 
 # 13. The session ends (logoff, shutdown) with a module connected: the panel
 # stores the disconnection and the ring's next number before Windows ends it.
