@@ -1,16 +1,22 @@
-// The tone, the file-stamp, the panel-lock and the stay-awake seams on their own, without Qt:
-// run natively and, built with MinGW-w64, under wine (scripts/wine-test.sh).
+// The tone, the file-stamp, the panel-lock, the stay-awake and the console
+// text seams on their own, without Qt: run natively and, built with
+// MinGW-w64, under wine (scripts/wine-test.sh).
 //
 //   r2t6-platformcheck FOLDER    (it works in FOLDER/r2t6-platformcheck.files, made afresh)
 //   r2t6-platformcheck --try-lock|--hold-lock FOLDER
 //       takes the panel's lock of FOLDER and says "held" or "busy"; with
 //       --hold-lock keeps it until killed: a holder for the script to kill.
+//   r2t6-platformcheck --say
+//       writes a line of Portuguese to standard output and one to standard
+//       error as the provisioning tool writes them, for the script to read
+//       through a pipe and in a console.
 
 #include "core/instancelock.h"
 #include "link/awake.h"
 #include "link/tone.h"
 #include "panel/filestamp.h"
 
+#include "../../tools/init/console.h"
 #include "../support/plaincheck.h"
 
 #include <algorithm>
@@ -330,8 +336,13 @@ int main(int argc, char** argv) {
         while (held && std::string(argv[1]) == "--hold-lock") std::this_thread::sleep_for(std::chrono::hours(1));
         return 0;
     }
+    if (argc == 2 && std::string(argv[1]) == "--say") {
+        writeText(stdout, "Módulo cadastrado na posição 01 (padrão: lâmpadas)\n");
+        writeText(stderr, "Módulo inválido: LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE\n");
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: r2t6-platformcheck FOLDER | --try-lock FOLDER | --hold-lock FOLDER\n");
+        std::fprintf(stderr, "usage: r2t6-platformcheck FOLDER | --try-lock FOLDER | --hold-lock FOLDER | --say\n");
         return 2;
     }
     folder = fs::path(argv[1]) / "r2t6-platformcheck.files";

@@ -1,12 +1,9 @@
 #include "console.h"
 
-#include <QByteArray>
-
 namespace r2t6 {
 
-void writeText(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+void writeText(std::FILE* stream, std::string_view utf8) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
     std::fflush(stream);
 }
 

@@ -18,7 +18,7 @@
 
 using namespace r2t6;
 
-static void print(FILE* f, const QString& text) { writeText(f, text + QLatin1Char('\n')); }
+static void print(FILE* f, const QString& text) { writeText(f, (text + QLatin1Char('\n')).toStdString()); }
 
 static QString twoDigits(int position) { return QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0')); }
 
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     if (parser.isSet(helpOpt) || parser.isSet(QStringLiteral("help-all"))) {
-        writeText(stdout, parser.helpText());
+        writeText(stdout, parser.helpText().toStdString());
         return 0;
     }
 
