@@ -7,13 +7,17 @@
 namespace r2t6 {
 
 namespace {
-// The system's own words for an error, in the user's language, and its number.
-QString systemReason(DWORD error) {
+// The system's own words for an error, in the user's language, and its
+// number. Some name the file as "%1" ("%1 não é um aplicativo Win32 válido."):
+// it is put in by hand, since an insert the text asks for and the call does
+// not give would be read from nowhere.
+QString systemReason(DWORD error, const QString& file) {
     wchar_t* text = nullptr;
     const DWORD n =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     QString reason = n ? QString::fromWCharArray(text, int(n)).trimmed() : QString();
+    reason.replace(QStringLiteral("%1"), file);
     if (text) LocalFree(text);
     const QString number = QStringLiteral("erro %1").arg(error);
     return reason.isEmpty() ? number : QStringLiteral("%1 (%2)").arg(reason, number);
@@ -30,7 +34,7 @@ QString becomePanel(const QString& path) {
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
                         &startup, &process)) {
-        return systemReason(GetLastError());
+        return systemReason(GetLastError(), QDir::toNativeSeparators(path));
     }
     // The menu gave the launcher the right to bring a window forward; the
     // panel gets it too, before it runs, so a second start can raise the
