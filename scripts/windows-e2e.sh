@@ -469,6 +469,21 @@ status=0
 wine cmd /c 'C:\desinstalar.bat' >>"$work/setup.log" 2>&1 || status=$?
 [ "$status" = 2 ] && ok "desinstalação recusada (status $status)" || fail "a desinstalação com o painel aberto terminou com $status"
 [ "$(installation)" = "$before" ] && ok "nada mudou" || fail "a desinstalação recusada mudou: $(diff <(echo "$before") <(installation))"
+# With its pages the uninstaller asks to close the panel (the text read from
+# wine's trace of message boxes); Cancelar leaves everything.
+uninstaller_box() { window '^Desinstala.* R2T6$'; }
+WINEDEBUG=-all,trace+msgbox wine 'C:\Program Files\Painel R2T6\desinstalar.exe' >"$work/uninstall-pages.log" 2>&1 || true
+if until_ok 30 '[ -n "$(uninstaller_box)" ]'; then
+  grep -a -q 'Feche o painel e clique em Repetir, ou clique em Cancelar para sair sem desinstalar nada' \
+    "$work/uninstall-pages.log" && ok "o desinstalador pede para fechar o painel" ||
+    fail "a caixa do desinstalador: $(grep -a MSGBOX_OnInit "$work/uninstall-pages.log")"
+  xdotool windowfocus --sync "$(uninstaller_box)" 2>/dev/null || true
+  xdotool key Escape # Cancelar
+  until_ok 10 '[ -z "$(uninstaller_box)" ]' || fail "a caixa do desinstalador não fechou"
+else
+  fail "o desinstalador com as páginas não mostrou a caixa com o painel aberto"
+fi
+[ "$(installation)" = "$before" ] && ok "nada mudou" || fail "a desinstalação cancelada mudou: $(diff <(echo "$before") <(installation))"
 [ -n "$(main_window)" ] || fail "o painel fechou"
 
 # 12. Interactively the installer asks to close the panel (its box's text is
