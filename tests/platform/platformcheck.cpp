@@ -1,15 +1,22 @@
-// The tone, the file-stamp and the panel-lock seams on their own, without Qt:
-// run natively and, built with MinGW-w64, under wine (scripts/wine-test.sh).
+// The tone, the file-stamp, the panel-lock, the stay-awake and the console
+// text seams on their own, without Qt: run natively and, built with
+// MinGW-w64, under wine (scripts/wine-test.sh).
 //
 //   r2t6-platformcheck FOLDER    (it works in FOLDER/r2t6-platformcheck.files, made afresh)
 //   r2t6-platformcheck --try-lock|--hold-lock FOLDER
 //       takes the panel's lock of FOLDER and says "held" or "busy"; with
 //       --hold-lock keeps it until killed: a holder for the script to kill.
+//   r2t6-platformcheck --say
+//       writes a line of Portuguese to standard output and one to standard
+//       error as the provisioning tool writes them, for the script to read
+//       through a pipe and in a console.
 
 #include "core/instancelock.h"
+#include "link/awake.h"
 #include "link/tone.h"
 #include "panel/filestamp.h"
 
+#include "../../tools/init/console.h"
 #include "../support/plaincheck.h"
 
 #include <algorithm>
@@ -266,6 +273,43 @@ void lockTakenOnce() {
     CHECK(first.acquire(folder) && first.held());
 }
 
+// The system holds the stay-awake request from the first link opened to the
+// last closed, whatever the order, and no longer than the StayAwake lives.
+// Under wine the state is read back from the system itself.
+void awakeFollowsOpenLinks() {
+    struct Step {
+        bool open;
+        int position;
+        bool awake;
+    };
+    const std::vector<Step> steps = {
+        {true, 3, true},     // the first link
+        {true, 15, true},    // a second one
+        {false, 3, true},    // one still open
+        {false, 3, true},    // told twice
+        {true, 15, true},    // told twice
+        {false, 15, false},  // the last one
+        {false, 7, false},   // a link never opened
+        {true, 1, true},     // and again
+    };
+    CHECK(!systemAwakeRequested());
+    {
+        StayAwake awake;
+        CHECK(!systemAwakeRequested());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Step& s = steps[i];
+            if (s.open) {
+                awake.linkOpened(s.position);
+            } else {
+                awake.linkClosed(s.position);
+            }
+            CHECK_WHY(systemAwakeRequested() == s.awake, "step " + std::to_string(i));
+        }
+        CHECK(awake.openLinks() == 1);
+    }
+    CHECK(!systemAwakeRequested());  // released with its owner
+}
+
 const std::vector<Case> kCases = {
     {"missing file", missingFile},
     {"same file, same stamp", sameFileSameStamp},
@@ -274,6 +318,7 @@ const std::vector<Case> kCases = {
     {"removed file", removedFile},
     {"tone", toneTakesItsTime},
     {"panel lock taken once", lockTakenOnce},
+    {"stay awake while a link is open", awakeFollowsOpenLinks},
     {"stuck tone device abandoned", stuckToneDeviceAbandoned},
     {"tone device that cannot open backs off", [] { failedToneDeviceBacksOff(Fault::CannotOpen); }},
     {"tone device that cannot start backs off", [] { failedToneDeviceBacksOff(Fault::CannotStart); }},
@@ -292,8 +337,13 @@ int main(int argc, char** argv) {
         while (held && std::string(argv[1]) == "--hold-lock") std::this_thread::sleep_for(std::chrono::hours(1));
         return 0;
     }
+    if (argc == 2 && std::string(argv[1]) == "--say") {
+        writeText(stdout, "Módulo cadastrado na posição 01 (padrão: lâmpadas)\n");
+        writeText(stderr, "Módulo inválido: LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE\n");
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: r2t6-platformcheck FOLDER | --try-lock FOLDER | --hold-lock FOLDER\n");
+        std::fprintf(stderr, "usage: r2t6-platformcheck FOLDER | --try-lock FOLDER | --hold-lock FOLDER | --say\n");
         return 2;
     }
     folder = fs::path(argv[1]) / "r2t6-platformcheck.files";
