@@ -205,7 +205,7 @@ ok "a imagem de saída terminou o programa"
 # installed provisioning tool.
 mkfifo "$work/sim.in"
 "$sim_bin" --module 0:10001 <"$work/sim.in" >"$work/sim.out" 2>&1 &
-pids+=($!)
+pids+=("$!")
 exec 4>"$work/sim.in"
 until_ok 10 'grep -q ^ready "$work/sim.out"' || die "simulador não iniciou: $(cat "$work/sim.out")"
 port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
@@ -395,7 +395,7 @@ report=$(window '^Relat')
 report_rows() {
   local f order bytes line data i y dark n=0
   xwd -id "$report" -silent -out "$work/report.xwd"
-  f=($(od -An -tu4 --endian=big -N 80 "$work/report.xwd"))
+  read -r -d '' -a f < <(od -An -tu4 --endian=big -N 80 "$work/report.xwd") || true
   order=${f[7]} bytes=$((f[11] / 8)) line=${f[12]} data=$((f[0] + f[19] * 12))
   for ((i = 0; i < 15; i++)); do
     y=$((43 + 23 * i)) # rows of 23 under a header ending at 32

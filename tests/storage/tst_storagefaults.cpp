@@ -12,8 +12,8 @@
 #include "config/ioeditor.h"
 #include "config/locationeditor.h"
 #include "core/dispatch.h"
-#include "eventlog/eventlog.h"
 #include "dialogs/messagebox.h"
+#include "eventlog/eventlog.h"
 #include "panel/controlpanel.h"
 #include "storage/table.h"
 
@@ -527,8 +527,8 @@ void TestStorageFaults::pollingGoesOnUnderTheBox() {
     QVERIFY(seen.followed);
     QVERIFY(seen.polled);
     QVERIFY2(seen.recordedUnderBox, qPrintable(seen.records.join(u',')));
-    QCOMPARE(seen.records.mid(4),
-             (QStringList{QStringLiteral("Doca: E1-ON"), QStringLiteral("Doca: E1-OFF"), QStringLiteral("Doca: E1-ON")}));
+    QCOMPARE(seen.records.mid(4), (QStringList{QStringLiteral("Doca: E1-ON"), QStringLiteral("Doca: E1-OFF"),
+                                               QStringLiteral("Doca: E1-ON")}));
     QCOMPARE(w.state().Num_evento, 8);
     QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 8);
     QVERIFY(w.link().isConnected(1));
