@@ -101,8 +101,16 @@ run_from_menu() {
         fail "o painel mostrou outra janela (caixa de erro?)"
     fi
 }
+# The pictures by content and time; the database by content only: the panel
+# ended by a signal closes as the exit image does and folds its (empty) log
+# back, which touches the files' times but not what they hold.
 state() { (cd "$data" && for f in Bd Bd-wal LedON_azul.png LedOFF_azul.png LedON_verde.png LedOFF_verde.png; do
-    if [ -e "$f" ]; then echo "$f $(sha256sum <"$f" | cut -c1-16) $(stat -c %y "$f")"; fi
+    if [ -e "$f" ]; then
+        case $f in
+            Bd*) echo "$f $(sha256sum <"$f" | cut -c1-16)" ;;
+            *) echo "$f $(sha256sum <"$f" | cut -c1-16) $(stat -c %y "$f")" ;;
+        esac
+    fi
 done); }
 
 run_from_menu "$work/first.log"
