@@ -17,7 +17,7 @@ cmake --build "$dir" -j"$(nproc)" --target painel-r2t6-bench painel-r2t6-sim
 # The data folders go on the same disk as the checkout: a /tmp in memory would
 # make every sync of the database free and the storage figures meaningless.
 export TMPDIR=$root/bench/out/tmp XDG_RUNTIME_DIR=$root/bench/out/tmp/runtime
-mkdir -p "$TMPDIR" && mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+mkdir -p "$TMPDIR" "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen R2T6_SIM=$dir/tools/painel-r2t6-sim
 # An X server of its own for the real-display rows: a virtual screen wider
 # than the 2000 x 870 window; its own CPU time is not the panel's.

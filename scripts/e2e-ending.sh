@@ -36,7 +36,7 @@ main_display=$DISPLAY
 
 mkfifo "$work/sim.in"
 "$bin/tools/painel-r2t6-sim" --module 0:10001 <"$work/sim.in" >"$work/sim.out" 2>&1 &
-pids+=($!)
+pids+=("$!")
 exec 4>"$work/sim.in"
 until_ok 10 'grep -q ^ready "$work/sim.out"' || die "simulador não iniciou: $(cat "$work/sim.out")"
 port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
@@ -54,7 +54,7 @@ count_of() { q "SELECT count(*) FROM BD_Eventos WHERE Descrição = '$1'"; }
 start_panel() {
   XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
   panel=$!
-  pids+=($panel)
+  pids+=("$panel")
   until_ok 20 '[ -n "$(panel_window)" ]' || die "a janela principal não apareceu"
   local win
   win=$(panel_window)
@@ -155,9 +155,10 @@ next_start_keeps
 step "o servidor X termina com o painel aberto"
 Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display2" >"$work/xvfb2.log" 2>&1 &
 xvfb2=$!
-pids+=($xvfb2)
+pids+=("$xvfb2")
 until_ok 10 '[ -s "$work/display2" ]' || die "segundo Xvfb não iniciou"
-export DISPLAY=:$(head -n1 "$work/display2")
+DISPLAY=:$(head -n1 "$work/display2")
+export DISPLAY
 start_panel
 dis=$(count_of "Desconectado de Portaria")
 kill -TERM "$xvfb2"

@@ -37,7 +37,7 @@ until_ok 10 'xwd -root -silent -out /dev/null' ||
 # --- Simulator: one module on a free port; commands go in through a pipe.
 mkfifo "$work/sim.in"
 "$bin/tools/painel-r2t6-sim" --module 0:10001 <"$work/sim.in" >"$work/sim.out" 2>&1 &
-pids+=($!)
+pids+=("$!")
 exec 4>"$work/sim.in"
 until_ok 10 'grep -q ^ready "$work/sim.out"' || die "simulador não iniciou: $(cat "$work/sim.out")"
 port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
@@ -53,7 +53,7 @@ events() { q "SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = '$1' AND Descr
 # --- The panel.
 XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
 panel=$!
-pids+=($panel)
+pids+=("$panel")
 main_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
 until_ok 20 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu"
 win=$(main_window)
@@ -85,7 +85,7 @@ answer_and_end() {
 step "segunda execução com o painel aberto"
 XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/second.log" 2>&1 &
 second=$!
-pids+=($second)
+pids+=("$second")
 if until_ok 10 '[ -n "$(box_of $second)" ]'; then
   ok "uma caixa apareceu"
   answer_and_end "$second" && ok "a segunda execução terminou" || fail "a segunda execução não terminou bem"
@@ -259,7 +259,7 @@ other=$work/other
 mkdir -p "$other/QLM_RediruZedozeda_T6"
 XDG_DATA_HOME=$other QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/first.log" 2>&1 &
 first=$!
-pids+=($first)
+pids+=("$first")
 until_ok 20 '[ -n "$(xdotool search --onlyvisible --pid $first)" ]' || die "o painel não mostrou janela"
 # The launcher finds the panel where the package installs them both.
 mkdir -p "$work/usr/libexec/painel-r2t6" "$work/usr/bin"
@@ -267,7 +267,7 @@ cp "$bin/tools/painel-r2t6-launcher" "$work/usr/libexec/painel-r2t6/"
 ln -s "$bin/src/painel-r2t6" "$work/usr/bin/painel-r2t6"
 XDG_DATA_HOME=$other QT_QPA_PLATFORM=xcb "$work/usr/libexec/painel-r2t6/painel-r2t6-launcher" >"$work/launcher.log" 2>&1 &
 launcher=$!
-pids+=($launcher)
+pids+=("$launcher")
 if until_ok 20 '[ -n "$(box_of $launcher)" ]'; then
   # The launcher has become the panel (the same process): its box is the panel's.
   answer_and_end "$launcher" && ok "o lançador terminou" || fail "o lançador não terminou bem"

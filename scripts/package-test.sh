@@ -4,7 +4,8 @@
 # the first run from the menu: the installed launcher, on a fresh data folder,
 # prepares it, says the default access password once and starts the panel,
 # which shows its main window and no error box; a second run prepares nothing
-# and leaves the data folder as it was.
+# and leaves the data folder as it was; a panel that cannot be started is
+# named in a box.
 set -euo pipefail
 echo "== pacote Debian"
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -100,8 +101,16 @@ run_from_menu() {
         fail "o painel mostrou outra janela (caixa de erro?)"
     fi
 }
+# The pictures by content and time; the database by content only: the panel
+# ended by a signal closes as the exit image does and folds its (empty) log
+# back, which touches the files' times but not what they hold.
 state() { (cd "$data" && for f in Bd Bd-wal LedON_azul.png LedOFF_azul.png LedON_verde.png LedOFF_verde.png; do
-    if [ -e "$f" ]; then echo "$f $(sha256sum <"$f" | cut -c1-16) $(stat -c %y "$f")"; fi
+    if [ -e "$f" ]; then
+        case $f in
+            Bd*) echo "$f $(sha256sum <"$f" | cut -c1-16)" ;;
+            *) echo "$f $(sha256sum <"$f" | cut -c1-16) $(stat -c %y "$f")" ;;
+        esac
+    fi
 done); }
 
 run_from_menu "$work/first.log"
@@ -119,6 +128,19 @@ after=$(state)
 [ "$before" = "$after" ] || fail "a segunda execução alterou a pasta de dados: $(diff <(echo "$before") <(echo "$after") | tr '\n' ' ')"
 [ "$(sqlite3 "$data/Bd" 'SELECT Senha_software FROM Bd_Valores ORDER BY rowid LIMIT 1')" = 4321 ] ||
     fail "a senha trocada não ficou"
+
+# A panel that is there but cannot be started: started from a menu the
+# launcher has no terminal, so it says so in a box, with the path and the reason.
+echo "-- painel que não inicia"
+cp -p "$r/bin/painel-r2t6" "$work/painel-r2t6"
+printf 'nada executável\n' >"$r/bin/painel-r2t6"
+status=0
+LD_PRELOAD=$probe R2T6_PROBE_OUT=$work/broken.log timeout 60 "$launcher" >"$work/broken.log.out" 2>&1 || status=$?
+sed 's/^/   /' "$work/broken.log"
+grep -qF "painel-r2t6-launcher QMessageBox | Painel R2T6 | Não foi possível iniciar o painel: $r/bin/painel-r2t6\\n\\n" \
+    "$work/broken.log" || fail "nenhuma caixa com o caminho do painel e o motivo"
+[ "$status" = 127 ] || fail "o lançador terminou com $status"
+cp -p "$work/painel-r2t6" "$r/bin/painel-r2t6"
 
 if [ $fails -ne 0 ]; then
     echo "pacote: $fails falha(s)" >&2

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts that drive the panel from outside (sourced): a scratch
 # session with its own X server, waiting for a condition, and reading the
 # screen's pixels from an xwd dump of the root window or a window.
@@ -27,13 +28,15 @@ session_end() {
 # and tells through fd 3; DISPLAY points at it.
 own_display() {
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
+  pids+=("$!")
   until_ok 10 '[ -s "$work/display" ]' || return 1
-  export DISPLAY=:$(head -n1 "$work/display")
+  DISPLAY=:$(head -n1 "$work/display")
+  export DISPLAY
 }
 
 # windows_installer: the installer scripts/windows-build.sh made, by its version.
 windows_installer() {
+  # shellcheck disable=SC2154 # $root is the sourcing script's
   echo "$root/build-win/painel-r2t6-$(awk -F'"' '/^!define VERSION/ { print $2 }' "$root/build-win/cmake/installer.nsi")-setup.exe"
 }
 
@@ -52,7 +55,7 @@ until_ok() {
 shot() {
   if [ -n "${1:-}" ]; then xwd -id "$1" -silent -out "$work/shot.xwd"; else xwd -root -silent -out "$work/shot.xwd"; fi
   local f
-  f=($(od -An -tu4 --endian=big -N 80 "$work/shot.xwd"))
+  read -r -d '' -a f < <(od -An -tu4 --endian=big -N 80 "$work/shot.xwd") || true
   xwd_order=${f[7]} xwd_bytes=$((f[11] / 8)) xwd_line=${f[12]} xwd_data=$((f[0] + f[19] * 12))
 }
 pixel() { # x y -> rrggbb, from the last shot

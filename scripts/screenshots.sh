@@ -21,7 +21,7 @@ trap cleanup EXIT
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
+pids+=("$!")
 export DISPLAY=$display XDG_DATA_HOME=$work/xdg XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
 mkdir -m 700 "$work/run"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
@@ -31,14 +31,14 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 mkfifo "$work/sim.in"
 "$dir/tools/painel-r2t6-sim" --module 15001:10001 --module 15002:10002 --module 15003:10003 \
     <"$work/sim.in" >/dev/null &
-pids+=($!)
+pids+=("$!")
 exec 3>"$work/sim.in"
 echo "inputs 0 1010" >&3
 echo "inputs 1 0110" >&3
 echo "inputs 2 0001" >&3
 
 "$dir/src/painel-r2t6" >/dev/null 2>&1 &
-pids+=($!)
+pids+=("$!")
 main=$(xdotool search --sync --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1')
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$main")"  # X, Y, WIDTH, HEIGHT

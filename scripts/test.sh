@@ -16,7 +16,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 stages=(xvfb xdotool x11-apps sqlite3 g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64 nsis xclip
         ninja-build dpkg-dev file lintian desktop-file-utils groff-base clang-14 libclang-rt-14-dev)
 if [ "${R2T6_QUICK:-0}" = 1 ]; then stages=(); fi
-bash "$root/scripts/deps.sh" "${stages[@]}"
+# The normal suite checks the scripts and the formatting as well.
+bash "$root/scripts/deps.sh" shellcheck clang-format "${stages[@]}"
 
 echo "== testes"
 bash "$root/scripts/build.sh" "$root/build"

@@ -4,6 +4,9 @@
 # scripts/windows-qt.sh cross-built, in release mode, and packs them into the
 # installer build-win/painel-r2t6-<version>-setup.exe (NSIS).
 #   R2T6_WIN_QT   the cache folder of windows-qt.sh (same default)
+#   R2T6_SIGN_PFX (with R2T6_SIGN_PASS, R2T6_SIGN_TIMESTAMP)  when set, the
+#                 programs, the installer and its uninstaller are signed with
+#                 that certificate (scripts/windows-sign.sh)
 # Exits 3, with one line, when that cache is not there or was made with other options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +17,11 @@ if ! win_qt_ready; then
   exit 3
 fi
 bash "$root/scripts/deps.sh" g++-mingw-w64-x86-64-posix nsis ninja-build
+sign=()
+if [ -n "${R2T6_SIGN_PFX:-}" ]; then
+  bash "$root/scripts/deps.sh" osslsigncode
+  sign=(-DSIGN="bash \"$root/scripts/windows-sign.sh\"")
+fi
 out=$root/build-win
 mkdir -p "$out"
 
@@ -35,7 +43,10 @@ cmake -G Ninja -S "$root" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$out/cmake" -j"$(nproc)"
 rm -rf "$out/stage"
 cmake --install "$out/cmake" --prefix "$out/stage" --strip >/dev/null
+if ((${#sign[@]})); then
+  for exe in "$out/stage"/*.exe; do bash "$root/scripts/windows-sign.sh" "$exe"; done
+fi
 version=$(awk -F'"' '/^!define VERSION/ { print $2 }' "$out/cmake/installer.nsi")
 setup=$out/painel-r2t6-$version-setup.exe
-makensis -V2 -DSTAGE="$out/stage" -DOUTFILE="$setup" "$out/cmake/installer.nsi"
+makensis -V2 -DSTAGE="$out/stage" -DOUTFILE="$setup" "${sign[@]}" "$out/cmake/installer.nsi"
 echo "$setup ($(du -h "$setup" | cut -f1))"

@@ -5,7 +5,9 @@
 # the Start-menu entry starts it, and driven from outside the process by mouse
 # and keys (xdotool) against the module simulator on 127.0.0.1, with the
 # module's bytes, the screen's pixels, the boxes' texts (copied with Ctrl+C)
-# and the database file checked. Needs the cache of scripts/windows-qt.sh;
+# and the database file checked. The installer and the programs are signed
+# with a certificate made for the run and thrown away, as a release signs
+# them with the owner's. Needs the cache of scripts/windows-qt.sh;
 # without it, says so in one line and passes.
 #   bash scripts/windows-e2e.sh [LINUX_BUILD_DIR]   (the simulator; default build/)
 set -euo pipefail
@@ -16,7 +18,7 @@ if ! win_qt_ready; then
   echo "Windows (instalador sob wine): não rodou, $(win_qt_why_not)"
   exit 0
 fi
-bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3 wine wine64 xclip
+bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3 wine wine64 xclip osslsigncode openssl
 build=${1:-$root/build}
 sim_bin=$build/tools/painel-r2t6-sim
 if [ ! -x "$sim_bin" ]; then
@@ -24,8 +26,18 @@ if [ ! -x "$sim_bin" ]; then
   cmake --build "$build" -j"$(nproc)" --target painel-r2t6-sim painel-r2t6-icon
 fi
 started=$(date +%s)
+# The release path's signing, with a throwaway certificate made here.
+sign_dir=$root/build-win/sign-test
+rm -rf "$sign_dir" && mkdir -p "$sign_dir"
+openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -keyout "$sign_dir/key.pem" -out "$sign_dir/cert.pem" \
+  -subj "/CN=Painel R2T6 (teste)" -addext extendedKeyUsage=codeSigning -addext keyUsage=digitalSignature 2>/dev/null
+R2T6_SIGN_PASS=$(openssl rand -hex 12)
+export R2T6_SIGN_PFX=$sign_dir/teste.pfx R2T6_SIGN_PASS
+unset R2T6_SIGN_TIMESTAMP
+openssl pkcs12 -export -out "$R2T6_SIGN_PFX" -inkey "$sign_dir/key.pem" -in "$sign_dir/cert.pem" -passout env:R2T6_SIGN_PASS
 bash "$root/scripts/windows-build.sh"
 setup=$(windows_installer)
+signed() { osslsigncode verify -CAfile "$sign_dir/cert.pem" -in "$1" 2>&1 | grep -qx Succeeded; }
 
 session
 failures=0
@@ -69,6 +81,7 @@ ok "prefixo em $(($(date +%s) - started)) s"
 
 # --- The installer, silent.
 step "instalação silenciosa: $(basename "$setup") ($(du -h "$setup" | cut -f1))"
+signed "$setup" && ok "instalador assinado" || fail "a assinatura do instalador não confere"
 wine "$setup" /S >"$work/setup.log" 2>&1 || die "o instalador terminou com erro"
 until_ok 30 '[ -e "$program_dir/desinstalar.exe" ]' || die "o instalador não gravou o programa"
 for f in painel-r2t6.exe painel-r2t6-launcher.exe painel-r2t6-init.exe; do
@@ -76,6 +89,28 @@ for f in painel-r2t6.exe painel-r2t6-launcher.exe painel-r2t6-init.exe; do
 done
 [ -e "$(winepath -u "$shortcut")" ] && ok "programa e entrada do menu Iniciar instalados" ||
   fail "sem a entrada do menu Iniciar"
+unsigned=""
+for f in painel-r2t6.exe painel-r2t6-launcher.exe painel-r2t6-init.exe desinstalar.exe; do
+  signed "$program_dir/$f" || unsigned+=" $f"
+done
+[ -z "$unsigned" ] && ok "programas e desinstalador instalados assinados" || fail "sem assinatura válida:$unsigned"
+
+# The provisioning tool's text, as bytes: UTF-8 into a pipe, as on Linux
+# (Qt's own help text included), and the same words in a console (a
+# pseudo-terminal, which wine's console shows in this session's UTF-8).
+step "texto da ferramenta de dados"
+init_exe='C:\Program Files\Painel R2T6\painel-r2t6-init.exe'
+utf8_with() { iconv -f UTF-8 -t UTF-8 "$1" >/dev/null 2>&1 && grep -q "$2" "$1"; }
+wine "$init_exe" --help >"$work/help.out" 2>"$work/help.err" || fail "--help terminou com erro"
+utf8_with "$work/help.out" 'padrão' &&
+  utf8_with "$work/help.out" 'LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE' && utf8_with "$work/help.out" 'lâmpadas' &&
+  ok "--help num pipe: UTF-8" || fail "--help num pipe: $(grep -a padr "$work/help.out" | head -n1 | od -c | head -n3)"
+wine "$init_exe" --add-module Sala >/dev/null 2>"$work/error.out" && fail "--add-module inválido aceito"
+utf8_with "$work/error.out" '^Módulo inválido: Sala (use LOCAL:POSIÇÃO' && ok "erro num pipe: UTF-8" ||
+  fail "erro num pipe: $(od -c "$work/error.out" | head -n3)"
+script -qfec "wine '$init_exe' --help" /dev/null >"$work/console.out" 2>&1 </dev/null || true
+grep -a -q 'padrão' "$work/console.out" && grep -a -q 'POSIÇÃO' "$work/console.out" && ok "--help num console" ||
+  fail "--help num console: $(grep -a padr "$work/console.out" | head -n1 | od -c | head -n3)"
 
 # The program's windows, found by title.
 window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | awk 'NR == 1'; }
@@ -113,8 +148,14 @@ panel_running() { # a launcher or panel of this prefix
   return 1
 }
 
-# 1. A drive that refuses the data folder: one clear box, nothing made.
+# The installer made the data folder, empty, for the launcher to fill (the
+# users' rights it grants there, icacls, are a stub under wine).
+[ -d "$data" ] && [ -z "$(ls -A "$data")" ] && ok "o instalador criou a pasta de dados, vazia" ||
+  fail "o instalador não criou a pasta de dados vazia"
+
+# 1. A drive that refuses the data folder, missing again: one clear box, nothing made.
 step "primeira execução com a unidade C: somente leitura"
+rmdir "$data" 2>/dev/null || true
 if chattr +i "$drive" 2>/dev/null; then
   start_from_menu
   if until_ok 30 '[ -n "$(box_window)" ]'; then
@@ -164,7 +205,7 @@ ok "a imagem de saída terminou o programa"
 # installed provisioning tool.
 mkfifo "$work/sim.in"
 "$sim_bin" --module 0:10001 <"$work/sim.in" >"$work/sim.out" 2>&1 &
-pids+=($!)
+pids+=("$!")
 exec 4>"$work/sim.in"
 until_ok 10 'grep -q ^ready "$work/sim.out"' || die "simulador não iniciou: $(cat "$work/sim.out")"
 port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
@@ -354,7 +395,7 @@ report=$(window '^Relat')
 report_rows() {
   local f order bytes line data i y dark n=0
   xwd -id "$report" -silent -out "$work/report.xwd"
-  f=($(od -An -tu4 --endian=big -N 80 "$work/report.xwd"))
+  read -r -d '' -a f < <(od -An -tu4 --endian=big -N 80 "$work/report.xwd") || true
   order=${f[7]} bytes=$((f[11] / 8)) line=${f[12]} data=$((f[0] + f[19] * 12))
   for ((i = 0; i < 15; i++)); do
     y=$((43 + 23 * i)) # rows of 23 under a header ending at 32
@@ -401,25 +442,146 @@ settings=$(alone "SELECT Senha_software || ' ' || Form_width || 'x' || Form_heig
 # CONTROLAR gives back the width only: the height is the configuration tab's.
 [ "$settings" = "1234 975x540" ] && ok "linha de configurações: $settings" || fail "linha de configurações: $settings"
 
-# 11. The installer over the installation upgrades it in place; the records stay.
-step "instalar de novo por cima"
-sum=$(md5sum <"$db")
-# The installer keeps the files' own dates: one set far back shows the replacement.
+# 11. With the panel open a silent upgrade and a silent uninstall end with an
+# error and change nothing: a running program cannot be replaced or removed
+# on Windows (wine would let it be).
+step "atualizar e desinstalar com o painel aberto"
+start_from_menu
+until_ok 30 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu"
+# The installer keeps the files' own dates: one set far back shows a replacement.
 touch -d '2000-01-01' "$program_dir/painel-r2t6.exe"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\PainelR2T6'
+installation() {
+  (cd "$program_dir" && stat -c '%n %s %Y' ./* && md5sum ./*)
+  ls "$(winepath -u "$shortcut")"
+  wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r'
+}
+before=$(installation)
+status=0
+wine "$setup" /S >>"$work/setup.log" 2>&1 || status=$?
+[ "$status" = 2 ] && ok "atualização recusada (status $status)" || fail "a atualização com o painel aberto terminou com $status"
+[ "$(installation)" = "$before" ] && ok "nada mudou" || fail "a atualização recusada mudou: $(diff <(echo "$before") <(installation))"
+# _?= makes the uninstaller run where it is and its status the caller's; it
+# must be the last argument and unquoted, which a batch file gives.
+printf '@"C:\\Program Files\\Painel R2T6\\desinstalar.exe" /S _?=C:\\Program Files\\Painel R2T6\r\n@exit /b %%ERRORLEVEL%%\r\n' \
+  >"$drive/desinstalar.bat"
+status=0
+wine cmd /c 'C:\desinstalar.bat' >>"$work/setup.log" 2>&1 || status=$?
+[ "$status" = 2 ] && ok "desinstalação recusada (status $status)" || fail "a desinstalação com o painel aberto terminou com $status"
+[ "$(installation)" = "$before" ] && ok "nada mudou" || fail "a desinstalação recusada mudou: $(diff <(echo "$before") <(installation))"
+# With its pages the uninstaller asks to close the panel (the text read from
+# wine's trace of message boxes); Cancelar leaves everything.
+uninstaller_box() { window '^Desinstala.* R2T6$'; }
+WINEDEBUG=-all,trace+msgbox wine 'C:\Program Files\Painel R2T6\desinstalar.exe' >"$work/uninstall-pages.log" 2>&1 || true
+if until_ok 30 '[ -n "$(uninstaller_box)" ]'; then
+  grep -a -q 'Feche o painel e clique em Repetir, ou clique em Cancelar para sair sem desinstalar nada' \
+    "$work/uninstall-pages.log" && ok "o desinstalador pede para fechar o painel" ||
+    fail "a caixa do desinstalador: $(grep -a MSGBOX_OnInit "$work/uninstall-pages.log")"
+  xdotool windowfocus --sync "$(uninstaller_box)" 2>/dev/null || true
+  xdotool key Escape # Cancelar
+  until_ok 10 '[ -z "$(uninstaller_box)" ]' || fail "a caixa do desinstalador não fechou"
+else
+  fail "o desinstalador com as páginas não mostrou a caixa com o painel aberto"
+fi
+[ "$(installation)" = "$before" ] && ok "nada mudou" || fail "a desinstalação cancelada mudou: $(diff <(echo "$before") <(installation))"
+[ -n "$(main_window)" ] || fail "o painel fechou"
+
+# 12. Interactively the installer asks to close the panel (its box's text is
+# read from wine's trace of message boxes); the panel closed, Repetir goes on
+# with the upgrade, and the finish page opens the upgraded panel through the
+# shell's explorer.
+step "instalar com as páginas, o painel aberto, depois fechado"
+installer_box() { window '^Instala.* R2T6$'; }
+wizard() { window '^Instala.* R2T6 $'; }
+WINEDEBUG=-all,trace+msgbox wine "$setup" >"$work/setup-pages.log" 2>&1 &
+setup_pid=$!
+if until_ok 30 '[ -n "$(installer_box)" ]'; then
+  grep -a -q 'Feche o painel e clique em Repetir, ou clique em Cancelar para sair sem instalar nada' \
+    "$work/setup-pages.log" && ok "o instalador pede para fechar o painel" ||
+    fail "a caixa do instalador: $(grep -a MSGBOX_OnInit "$work/setup-pages.log")"
+  win=$(main_window)
+  exit_panel || fail "a imagem de saída não terminou o programa"
+  sum=$(md5sum <"$db")
+  xdotool windowfocus --sync "$(installer_box)" 2>/dev/null || true
+  xdotool key Return # Repetir
+  until_ok 15 '[ -n "$(wizard)" ]' || fail "Repetir não seguiu com a instalação"
+  # Instalar, and Terminar once the files are there, with "Abrir" checked.
+  for _ in $(seq 30); do
+    w=$(wizard)
+    [ -n "$w" ] || break
+    xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key Return
+    sleep 1
+  done
+  status=0
+  wait "$setup_pid" || status=$?
+  [ "$status" = 0 ] && ok "instalação pelas páginas terminou" || fail "a instalação pelas páginas terminou com $status"
+  [ "$(md5sum <"$db")" = "$sum" ] && ok "Bd intocado" || fail "a atualização mexeu no Bd"
+  [ "$(stat -c %Y "$program_dir/painel-r2t6.exe")" -gt 1000000000 ] && ok "programa substituído no mesmo lugar" ||
+    fail "o programa não foi substituído"
+  until_ok 30 '[ -n "$(main_window)" ]' && ok "a página final abriu o painel (pelo explorer)" ||
+    fail "a página final não abriu o painel"
+else
+  fail "o instalador com as páginas não mostrou a caixa com o painel aberto"
+  win=$(main_window)
+  exit_panel || fail "a imagem de saída não terminou o programa"
+  sum=$(md5sum <"$db")
+  wait "$setup_pid" || true
+fi
+win=$(main_window)
+[ -z "$win" ] || exit_panel || fail "a imagem de saída não terminou o programa"
+
+# The panel closed, a silent upgrade restores a missing program.
+step "instalar de novo por cima, silencioso, o painel fechado"
 rm "$program_dir/painel-r2t6-init.exe"
-wine "$setup" /S >>"$work/setup.log" 2>&1 || fail "a segunda instalação terminou com erro"
-until_ok 30 '[ "$(stat -c %Y "$program_dir/painel-r2t6.exe")" -gt 1000000000 ] && [ -e "$program_dir/painel-r2t6-init.exe" ]' &&
-  ok "programa substituído no mesmo lugar" ||
-  fail "o programa não foi substituído"
-[ "$(md5sum <"$db")" = "$sum" ] && ok "Bd intocado" || fail "a atualização mexeu no Bd"
+wine "$setup" /S >>"$work/setup.log" 2>&1 || fail "a instalação silenciosa terminou com erro"
+until_ok 30 '[ -e "$program_dir/painel-r2t6-init.exe" ]' && ok "programa reposto" || fail "o programa não foi reposto"
 start_from_menu
 until_ok 30 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu depois da atualização"
 [ -z "$(box_window)" ] || fail "a execução depois da atualização mostrou uma caixa"
-win=$(main_window)
-exit_panel || fail "a imagem de saída não terminou o programa"
 ok "o painel atualizado abre com os mesmos dados"
 
-# 12. The uninstaller removes the programs and leaves the data folder.
+# 13. The session ends (logoff, shutdown) with a module connected: the panel
+# stores the disconnection and the ring's next number before Windows ends it.
+step "fim da sessão com um módulo conectado"
+win=$(main_window)
+geometry
+linked=$(events Conexão "Conectado a Depósito")
+read -r cx cy <<<"$(cell_point 1 0)"
+click_at "$cx" "$cy"
+until_ok 10 '[ "$(events Conexão "Conectado a Depósito")" -gt "$linked" ]' || fail "o clique não conectou o módulo"
+unlinked=$(events Desconexão "Desconectado de Depósito")
+wineboot --end-session >>"$work/panel.log" 2>&1 || true
+until_ok 20 '! panel_running' && ok "o painel terminou com a sessão" || fail "o painel seguiu aberto depois do fim da sessão"
+[ "$(events Desconexão "Desconectado de Depósito")" -gt "$unlinked" ] && ok "desconexão registrada" ||
+  fail "sem registro da desconexão (eventos: $(q "SELECT Indice, Descrição FROM BD_Eventos WHERE Tipo_evento <> ''"))"
+ring=$(q "SELECT (SELECT Ultimo_indice_registrado FROM Bd_Valores ORDER BY rowid LIMIT 1),
+                 (SELECT Indice FROM BD_Eventos WHERE Tipo_evento <> '' ORDER BY Indice DESC LIMIT 1),
+                 (SELECT Descrição FROM BD_Eventos WHERE Tipo_evento <> '' ORDER BY Indice DESC LIMIT 1)")
+IFS='|' read -r next newest newest_text <<<"$ring"
+[ "$next" = $(((newest + 1) % 201)) ] && [ "$newest_text" = "Desconectado de Depósito" ] &&
+  ok "Ultimo_indice_registrado = $next, depois do registro $newest ($newest_text)" ||
+  fail "Ultimo_indice_registrado = $next; o registro mais novo: $newest ($newest_text)"
+
+# 14. A panel that is there but cannot be started: the launcher says so in a
+# box, with the path and the system's reason.
+step "o lançador com um painel que não inicia"
+cp "$program_dir/painel-r2t6.exe" "$work/painel-r2t6.exe"
+echo 'nada executável' >"$program_dir/painel-r2t6.exe"
+start_from_menu
+if until_ok 30 '[ -n "$(box_window)" ]'; then
+  text=$(box_text || true)
+  case $text in
+    "Não foi possível iniciar o painel: C:\Program Files\Painel R2T6\painel-r2t6.exe"$'\n\n'?*) ok "a caixa diz: $(echo $text)" ;;
+    *) fail "a caixa diz: $text" ;;
+  esac
+  answer_box || fail "a caixa não fechou"
+  until_ok 10 '! panel_running' || fail "o lançador seguiu rodando depois da caixa"
+else
+  fail "nenhuma caixa quando o painel não inicia"
+fi
+cp "$work/painel-r2t6.exe" "$program_dir/painel-r2t6.exe"
+
+# 15. The uninstaller removes the programs and leaves the data folder.
 step "desinstalar"
 sum=$(md5sum <"$db")
 wine "C:\\Program Files\\Painel R2T6\\desinstalar.exe" /S >>"$work/setup.log" 2>&1 || true

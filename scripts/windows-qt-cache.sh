@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the Windows scripts (sourced): where scripts/windows-qt.sh keeps Qt
 # and SQLite for Windows, and the options it builds Qt with. The cache's stamp
 # holds those options; a cache made with other ones is not used but made again,

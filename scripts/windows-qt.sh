@@ -26,23 +26,42 @@ bash "$root/scripts/deps.sh" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-pos
     ninja-build ccache perl tcl dpkg-dev xz-utils
 mkdir -p "$prefix" "$work"
 
-# Debian's sources, from the archive and suite this machine installs from.
-src_list=/etc/apt/sources.list.d/painel-r2t6-src.sources
+# Debian's sources, from the very entries this machine installs from: each
+# "deb" entry is copied as "deb-src", with its own address, suites,
+# components and options (Signed-By and the rest), nothing guessed.
+src_name=/etc/apt/sources.list.d/painel-r2t6-src
 if ! apt-get source --print-uris qt6-base >/dev/null 2>&1; then
   [ "$(id -u)" -eq 0 ] || { echo "Rode como root: é preciso uma entrada deb-src" >&2; exit 1; }
-  . /etc/os-release
-  uri=$(grep -hoE '^URIs: *http[^ ]*debian/?$' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n1 | awk '{print $2}' || true)
-  if [ -z "$uri" ]; then
-    uri=$(grep -hoE '^deb +http[^ ]*debian/? ' /etc/apt/sources.list 2>/dev/null | awk 'NR == 1 {print $2}' || true)
+  rm -f "$src_name.sources" "$src_name.list"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] && [ "$f" != "$src_name.sources" ] || continue
+    # deb822 stanzas, blank-line separated: those of type deb, not disabled.
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         {
+           deb = 0; off = 0; n = split($0, l, "\n"); out = ""
+           for (i = 1; i <= n; i++) {
+             if (l[i] ~ /^Types:/) { if (l[i] ~ /[ \t]deb([ \t]|$)/) deb = 1; l[i] = "Types: deb-src" }
+             if (l[i] ~ /^Enabled: *[Nn]o/) off = 1
+             if (l[i] !~ /^#/) out = out l[i] "\n"
+           }
+           if (deb && !off) printf "%s\n", out
+         }' "$f" >>"$src_name.sources"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] && [ "$f" != "$src_name.list" ] || continue
+    sed -n 's/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$f" >>"$src_name.list"
+  done
+  for f in "$src_name.sources" "$src_name.list"; do [ -s "$f" ] || rm -f "$f"; done
+  if [ ! -e "$src_name.sources" ] && [ ! -e "$src_name.list" ]; then
+    echo "Nenhuma entrada deb nas fontes de pacotes desta máquina (/etc/apt/sources.list, /etc/apt/sources.list.d/):" \
+      "configure a do arquivo Debian de onde ela instala, ou uma deb-src com o qt6-base 6.4.2" >&2
+    exit 1
   fi
-  cat >"$src_list" <<SRC
-Types: deb-src
-URIs: ${uri:-http://deb.debian.org/debian}
-Suites: $VERSION_CODENAME
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
   apt-get update -qq
+  if ! apt-get source --print-uris qt6-base >/dev/null 2>&1; then
+    echo "As fontes desta máquina não têm o código do qt6-base (veja $src_name.*)" >&2
+    exit 1
+  fi
 fi
 
 cd "$work"

@@ -20,7 +20,7 @@ mkfifo "$work/sim.in"
 modules=()
 for p in $(seq 15); do modules+=(--module "0:$((10000 + p))"); done
 "$build/tools/painel-r2t6-sim" "${modules[@]}" <"$work/sim.in" >>"$work/sim.out" 2>&1 &
-pids+=($!)
+pids+=("$!")
 exec 4>"$work/sim.in"
 until_ok 10 'grep -q ^ready "$work/sim.out"'
 register=()
@@ -73,7 +73,7 @@ export XDG_DATA_HOME=$work/xdg
 fifteen_columns "$XDG_DATA_HOME/QLM_RediruZedozeda_T6/Bd"
 QT_QPA_PLATFORM=xcb "$build/src/painel-r2t6" >/dev/null 2>&1 &
 linux=$!
-pids+=($linux)
+pids+=("$linux")
 until_ok 20 '[ -n "$(xdotool search --onlyvisible --name "^Painel de Controle R2T6 - Servidor$")" ]'
 sleep 1
 connect_and_measure "Linux (xcb), painel" \

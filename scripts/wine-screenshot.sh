@@ -18,7 +18,7 @@ own_display 1280x800
 
 mkfifo "$work/sim.in"
 "$build/tools/painel-r2t6-sim" --module 0:10001 --module 0:10002 --module 0:10003 <"$work/sim.in" >"$work/sim.out" 2>&1 &
-pids+=($!)
+pids+=("$!")
 exec 4>"$work/sim.in"
 until_ok 10 'grep -q ^ready "$work/sim.out"'
 port() { awk -v m="$1" '$1 == "listening" && $2 == m { print $3 }' "$work/sim.out"; }

@@ -2,12 +2,14 @@
 # The Windows side of the platform seams, checked on this Linux machine:
 #  - no operating-system header and no platform #if outside the platform
 #    implementation files;
-#  - the Win32 socket, tone, file-stamp and panel-lock code built with
+#  - the Win32 socket, tone, file-stamp, panel-lock and stay-awake code built with
 #    MinGW-w64 (-Wall -Wextra -Werror);
 #  - the socket cases (tests/link/socketcheck.*) run under wine against the
 #    module simulator on 127.0.0.1, the same table CTest runs natively;
-#  - the tone, file-stamp and panel-lock cases (tests/platform/platformcheck.cpp)
-#    under wine, and the lock held by a process that is then killed;
+#  - the tone, file-stamp, panel-lock and stay-awake cases (tests/platform/platformcheck.cpp)
+#    under wine, the lock held by a process that is then killed, and the
+#    provisioning tool's way of writing Portuguese, read through a pipe and in
+#    a console;
 #  - every source of the panel compiled (syntax only) by the Windows compiler
 #    against this machine's Qt headers.
 # The whole Windows program, built against a cross-built Qt, its installer
@@ -32,6 +34,7 @@ mkdir -p "$out"
 cxx=(x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/src")
 "${cxx[@]}" -static "$root/tests/platform/platformcheck.cpp" "$root/src/link/tone.cpp" \
     "$root/src/link/tone_win32.cpp" "$root/src/panel/filestamp_win32.cpp" "$root/src/core/instancelock_win32.cpp" \
+    "$root/src/link/awake.cpp" "$root/src/link/awake_win32.cpp" "$root/tools/init/console_win32.cpp" \
     -o "$out/r2t6-platformcheck.exe" -lwinmm
 "${cxx[@]}" -static "$root/tests/link/socketcheck.cpp" "$root/src/link/tcpsocket.cpp" "$root/src/link/tcpsocket_win32.cpp" \
     -o "$out/r2t6-socketcheck.exe" -lws2_32
@@ -93,5 +96,22 @@ kill -KILL "$holder"
 wait "$holder" 2>/dev/null || true
 [ "$(lock_says)" = held ] || lock_failed "still taken after its holder was killed"
 echo "PASS   panel lock free once its holder is killed"
+
+# Portuguese as the provisioning tool writes it: UTF-8 bytes into a pipe, as on
+# Linux; in a console (wine gives a pseudo-terminal one, shown in the
+# session's UTF-8) the same words, where bytes in a code page would not be.
+console_failed() {
+  echo "FAIL   console text: $*" >&2
+  exit 1
+}
+want_out='Módulo cadastrado na posição 01 (padrão: lâmpadas)'
+want_err='Módulo inválido: LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE'
+wine "$out/r2t6-platformcheck.exe" --say >"$out/say.out" 2>"$out/say.err"
+[ "$(tr -d '\r' <"$out/say.out")" = "$want_out" ] || console_failed "pipe: $(od -c "$out/say.out" | head -n3)"
+[ "$(tr -d '\r' <"$out/say.err")" = "$want_err" ] || console_failed "pipe (erro): $(od -c "$out/say.err" | head -n3)"
+LC_ALL=C.UTF-8 script -qfec "wine '$out/r2t6-platformcheck.exe' --say" /dev/null </dev/null >"$out/say.console" 2>&1 || true
+grep -aqF "$want_out" "$out/say.console" && grep -aqF "$want_err" "$out/say.console" ||
+  console_failed "console: $(od -c "$out/say.console" | head -n5)"
+echo "PASS   console text in a pipe and in a console"
 
 echo "== Windows: $(($(date +%s) - started)) s"

@@ -170,6 +170,7 @@ void LinkController::connected(int p) {
     timers_[p]->setTimerType(Qt::PreciseTimer);
     timers_[p]->start(untilNextStep());
     st_.Tempo_desconectar[p] = 0;
+    awake_.linkOpened(p);
     setState(p, estado::Conectado);
     st_.Qual_Local = p;
     st_.Qual_IP = clients_[p]->host();
@@ -178,6 +179,7 @@ void LinkController::connected(int p) {
 
 void LinkController::disconnected(int p) {
     timers_[p]->stop();
+    awake_.linkClosed(p);
     setState(p, estado::Desconectado);
     st_.Qual_Local = p;
     st_.Qual_IP = clients_[p]->host();

@@ -8,6 +8,7 @@
 // User-interface thread only: connects, waits and reads block it by design.
 
 #include "core/state.h"
+#include "link/awake.h"
 #include "link/frames.h"
 #include "link/moduleclient.h"
 
@@ -95,6 +96,7 @@ private:
     std::array<std::unique_ptr<ModuleClient>, kPositions + 1> clients_;
     std::array<QTimer*, kPositions + 1> timers_{};
     QString senhaConecta_;  // Senha_conecta of the record SelecionaLocal made current
+    StayAwake awake_;       // held while any position is connected
 };
 
 }  // namespace r2t6

@@ -64,7 +64,10 @@ ToneClock& steadyToneClock();
 // stays active; one beep that plays brings it back to every beep.
 class DeviceTone : public ToneOutput {
 public:
-    static constexpr std::chrono::milliseconds kGiveUpAfter{kToneMs + 50};
+    // Room for a sound server's or mixer's latency on top of the beep (a
+    // working device reports it played a little after its 100 ms), while a
+    // stuck one costs at most this once per retry.
+    static constexpr std::chrono::milliseconds kGiveUpAfter{kToneMs + 100};
     static constexpr std::chrono::milliseconds kFirstRetry{1000};
     static constexpr std::chrono::milliseconds kLongestRetry{60000};
 

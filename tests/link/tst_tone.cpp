@@ -149,7 +149,7 @@ private slots:
     // A sound card that takes the beep and never plays it, as one whose
     // interrupts stopped: ALSA's default device is such a card here, loaded as
     // a plugin (tests/link/stucksound_alsa.cpp). A beep that tries it gives up
-    // 150 ms after it began, and the card is opened afresh a second later.
+    // kGiveUpAfter after it began, and the card is opened afresh a second later.
     void stuckDeviceIsGivenUp() {
         QTemporaryDir dir;
         const QString log = dir.filePath(QStringLiteral("card.log"));

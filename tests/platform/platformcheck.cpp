@@ -1,15 +1,22 @@
-// The tone, the file-stamp and the panel-lock seams on their own, without Qt:
-// run natively and, built with MinGW-w64, under wine (scripts/wine-test.sh).
+// The tone, the file-stamp, the panel-lock, the stay-awake and the console
+// text seams on their own, without Qt: run natively and, built with
+// MinGW-w64, under wine (scripts/wine-test.sh).
 //
 //   r2t6-platformcheck FOLDER    (it works in FOLDER/r2t6-platformcheck.files, made afresh)
 //   r2t6-platformcheck --try-lock|--hold-lock FOLDER
 //       takes the panel's lock of FOLDER and says "held" or "busy"; with
 //       --hold-lock keeps it until killed: a holder for the script to kill.
+//   r2t6-platformcheck --say
+//       writes a line of Portuguese to standard output and one to standard
+//       error as the provisioning tool writes them, for the script to read
+//       through a pipe and in a console.
 
 #include "core/instancelock.h"
+#include "link/awake.h"
 #include "link/tone.h"
 #include "panel/filestamp.h"
 
+#include "../../tools/init/console.h"
 #include "../support/plaincheck.h"
 
 #include <algorithm>
@@ -184,7 +191,7 @@ long long beep(DeviceTone& tone, ToneClock& clock) {
 }
 
 // A device that takes the beep and never finishes it: the beep is given up
-// 150 ms after it began, counted from the call, and the device is opened
+// kGiveUpAfter after it began, counted from the call, and the device is opened
 // afresh on the next try. Exact on the test's clock; on the machine's own the
 // sleeps of the platform come on top.
 void stuckToneDeviceAbandoned() {
@@ -195,14 +202,15 @@ void stuckToneDeviceAbandoned() {
         log.fault = Fault::NeverFinishes;
         DeviceTone tone(std::make_unique<FakeDevice>(log, *clock), *clock);
         const long long tried = beep(tone, *clock);
-        CHECK_WHY(exact ? tried == 150 : tried >= 150 && tried < 250, std::to_string(tried) + " ms");
+        const long long giveUp = DeviceTone::kGiveUpAfter.count();
+        CHECK_WHY(exact ? tried == giveUp : tried >= giveUp && tried < giveUp + 100, std::to_string(tried) + " ms");
         CHECK(log.abandoned == 1 && log.opens == 1);
         const long long untried = beep(tone, *clock);  // within the second after the failure
         CHECK_WHY(exact ? untried == kToneMs : untried >= kToneMs && untried < 200, std::to_string(untried) + " ms");
         CHECK(log.tries.size() == 1);
         if (!exact) continue;
         clock->sleepUntil(clock->now() + std::chrono::seconds(1));
-        CHECK(beep(tone, *clock) == 150);
+        CHECK(beep(tone, *clock) == giveUp);
         CHECK(log.abandoned == 2 && log.opens == 2);
     }
 }
@@ -220,7 +228,7 @@ void failedToneDeviceBacksOff(Fault fault) {
         const size_t tries = log.tries.size();
         for (int i = 0; i < 1000 && log.tries.size() == tries; ++i) {
             const long long ms = beep(tone, clock);
-            CHECK_WHY(ms >= kToneMs && ms <= 150, std::to_string(ms) + " ms");
+            CHECK_WHY(ms >= kToneMs && ms <= DeviceTone::kGiveUpAfter.count(), std::to_string(ms) + " ms");
         }
         CHECK(log.tries.size() == tries + 1);
     };
@@ -265,6 +273,43 @@ void lockTakenOnce() {
     CHECK(first.acquire(folder) && first.held());
 }
 
+// The system holds the stay-awake request from the first link opened to the
+// last closed, whatever the order, and no longer than the StayAwake lives.
+// Under wine the state is read back from the system itself.
+void awakeFollowsOpenLinks() {
+    struct Step {
+        bool open;
+        int position;
+        bool awake;
+    };
+    const std::vector<Step> steps = {
+        {true, 3, true},     // the first link
+        {true, 15, true},    // a second one
+        {false, 3, true},    // one still open
+        {false, 3, true},    // told twice
+        {true, 15, true},    // told twice
+        {false, 15, false},  // the last one
+        {false, 7, false},   // a link never opened
+        {true, 1, true},     // and again
+    };
+    CHECK(!systemAwakeRequested());
+    {
+        StayAwake awake;
+        CHECK(!systemAwakeRequested());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Step& s = steps[i];
+            if (s.open) {
+                awake.linkOpened(s.position);
+            } else {
+                awake.linkClosed(s.position);
+            }
+            CHECK_WHY(systemAwakeRequested() == s.awake, "step " + std::to_string(i));
+        }
+        CHECK(awake.openLinks() == 1);
+    }
+    CHECK(!systemAwakeRequested());  // released with its owner
+}
+
 const std::vector<Case> kCases = {
     {"missing file", missingFile},
     {"same file, same stamp", sameFileSameStamp},
@@ -273,6 +318,7 @@ const std::vector<Case> kCases = {
     {"removed file", removedFile},
     {"tone", toneTakesItsTime},
     {"panel lock taken once", lockTakenOnce},
+    {"stay awake while a link is open", awakeFollowsOpenLinks},
     {"stuck tone device abandoned", stuckToneDeviceAbandoned},
     {"tone device that cannot open backs off", [] { failedToneDeviceBacksOff(Fault::CannotOpen); }},
     {"tone device that cannot start backs off", [] { failedToneDeviceBacksOff(Fault::CannotStart); }},
@@ -291,8 +337,13 @@ int main(int argc, char** argv) {
         while (held && std::string(argv[1]) == "--hold-lock") std::this_thread::sleep_for(std::chrono::hours(1));
         return 0;
     }
+    if (argc == 2 && std::string(argv[1]) == "--say") {
+        writeText(stdout, "Módulo cadastrado na posição 01 (padrão: lâmpadas)\n");
+        writeText(stderr, "Módulo inválido: LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE\n");
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: r2t6-platformcheck FOLDER | --try-lock FOLDER | --hold-lock FOLDER\n");
+        std::fprintf(stderr, "usage: r2t6-platformcheck FOLDER | --try-lock FOLDER | --hold-lock FOLDER | --say\n");
         return 2;
     }
     folder = fs::path(argv[1]) / "r2t6-platformcheck.files";

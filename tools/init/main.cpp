@@ -2,6 +2,7 @@
 // two tables and settings row, and the four lamp pictures), changes the
 // access password of an existing database, or registers module records.
 
+#include "console.h"
 #include "core/datafolder.h"
 #include "core/state.h"
 #include "headless.h"
@@ -17,7 +18,7 @@
 
 using namespace r2t6;
 
-static void print(FILE* f, const QString& text) { std::fprintf(f, "%s\n", text.toLocal8Bit().constData()); }
+static void print(FILE* f, const QString& text) { writeText(f, (text + QLatin1Char('\n')).toStdString()); }
 
 static QString twoDigits(int position) { return QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0')); }
 
@@ -37,7 +38,7 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Cria a pasta de dados do Painel R2T6 (banco de dados Bd e imagens das lâmpadas)."));
-    parser.addHelpOption();
+    const QCommandLineOption helpOpt = parser.addHelpOption();
     const QCommandLineOption dirOpt(QStringLiteral("dir"),
                                     QStringLiteral("Pasta de dados (padrão: %1).").arg(defaultDataFolder()),
                                     QStringLiteral("pasta"));
@@ -60,7 +61,16 @@ int main(int argc, char* argv[]) {
         QStringLiteral("replace"),
         QStringLiteral("Com --add-module: substitui o módulo já cadastrado na mesma posição em vez de recusar."));
     parser.addOptions({dirOpt, passwordOpt, forceOpt, setPasswordOpt, ifMissingOpt, addModuleOpt, replaceOpt});
-    parser.process(app);
+    // Help and errors are written here rather than by QCommandLineParser::process,
+    // which writes them in the local 8-bit encoding (the ANSI code page on Windows).
+    if (!parser.parse(QCoreApplication::arguments())) {
+        print(stderr, QStringLiteral("%1: %2").arg(QCoreApplication::applicationName(), parser.errorText()));
+        return 1;
+    }
+    if (parser.isSet(helpOpt) || parser.isSet(QStringLiteral("help-all"))) {
+        writeText(stdout, parser.helpText().toStdString());
+        return 0;
+    }
 
     QString folder = parser.isSet(dirOpt) ? parser.value(dirOpt) : defaultDataFolder();
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('/');

@@ -8,8 +8,8 @@ namespace r2t6 {
 
 // Runs the panel at `path` in place of the launcher. On POSIX the process is
 // replaced and this returns only on failure; on Windows the panel is started
-// as a process of its own and this returns 0 once it runs. Returns 127 when
-// the panel could not be started (the reason is on standard error).
-int becomePanel(const QString& path);
+// as a process of its own and this returns once it runs. Returns the system's
+// reason when the panel could not be started, an empty text otherwise.
+QString becomePanel(const QString& path);
 
 }  // namespace r2t6

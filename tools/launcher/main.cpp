@@ -3,7 +3,8 @@
 // (as painel-r2t6-init --if-missing does), tells the operator the default
 // access password once, and then becomes the panel. An existing database is
 // left exactly as it is, and so is everything while a panel runs on the
-// folder: the panel started then says it is already open.
+// folder: the panel started then says it is already open. Started from a
+// menu it has no console to write to: every failure is a box.
 
 #include "app/guardedapp.h"
 #include "become.h"
@@ -73,5 +74,12 @@ int main(int argc, char* argv[]) {
         }
         panel = panelPath;
     }
-    return becomePanel(panel);
+    const QString reason = becomePanel(panel);
+    if (reason.isEmpty()) return 0;
+    // The launcher's application object went before the hand-over; the box needs one again.
+    GuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Painel R2T6"));
+    box(QMessageBox::Critical,
+        QStringLiteral("Não foi possível iniciar o painel: %1\n\n%2").arg(QDir::toNativeSeparators(panel), reason));
+    return 127;
 }

@@ -1,0 +1,16 @@
+#pragma once
+// The tool's text on its standard output and error, Portuguese intact: UTF-8
+// into a pipe or a file, as on Linux; into a Windows console, the console's
+// own wide characters, whatever its code page. One implementation per
+// platform (console_posix.cpp, console_win32.cpp), chosen by CMake. No Qt, so
+// it is also checked on its own under wine (tests/platform/platformcheck.cpp).
+
+#include <cstdio>
+#include <string_view>
+
+namespace r2t6 {
+
+// Writes `utf8` as it is (add the line ends) to `stream`, stdout or stderr.
+void writeText(std::FILE* stream, std::string_view utf8);
+
+}  // namespace r2t6

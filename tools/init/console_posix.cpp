@@ -1,0 +1,10 @@
+#include "console.h"
+
+namespace r2t6 {
+
+void writeText(std::FILE* stream, std::string_view utf8) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace r2t6
