@@ -15,21 +15,7 @@ bin=$(cd "${1:-$root/build}" && pwd)
 bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3
 
 session
-start=$(date +%s.%N)
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-failures=0
-step() { echo "-- $*"; }
-ok() { echo "   ok: $*"; }
-fail() {
-  echo "   FALHOU: $*" >&2
-  failures=$((failures + 1))
-}
-die() {
-  echo "   FALHOU: $*" >&2
-  sed 's/^/   | /' "$work/panel.log" >&2 2>/dev/null || true
-  exit 1
-}
+checks
 
 own_display 1280x1024 || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"
 main_display=$DISPLAY

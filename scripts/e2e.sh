@@ -12,22 +12,7 @@ bash "$root/scripts/deps.sh" xvfb xdotool x11-apps x11-utils sqlite3
 
 session
 
-start=$(date +%s.%N)
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-failures=0
-step() { echo "-- $*"; }
-ok() { echo "   ok: $*"; }
-fail() {
-  echo "   FALHOU: $*" >&2
-  failures=$((failures + 1))
-}
-die() {
-  echo "   FALHOU: $*" >&2
-  echo "   (saída do painel:)" >&2
-  sed 's/^/   | /' "$work/panel.log" >&2 2>/dev/null || true
-  exit 1
-}
+checks
 
 # --- X server of its own.
 own_display 1280x1024 || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"

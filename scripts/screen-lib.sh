@@ -84,3 +84,25 @@ panel_cell_point() { # position(1..5) row(0..8) -> "x y" on the screen, from the
   echo "$((X + 2 + ($1 - 1) * 194 + 92)) $((Y + 58 + 48 + 8 + $2 * 31 + 15))"
 }
 click_at() { xdotool mousemove --sync "$1" "$2" click 1; }
+
+# checks: a run of checks in the session ($start, $failures, a runtime folder)
+# with step, ok, fail (counted) and die (ends the run, with the panel's output
+# from $work/panel.log).
+checks() {
+  start=$(date +%s.%N)
+  export XDG_RUNTIME_DIR=$work/run
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  failures=0
+}
+step() { echo "-- $*"; }
+ok() { echo "   ok: $*"; }
+fail() {
+  echo "   FALHOU: $*" >&2
+  failures=$((failures + 1))
+}
+die() {
+  echo "   FALHOU: $*" >&2
+  echo "   (saída do painel:)" >&2
+  sed 's/^/   | /' "$work/panel.log" >&2 2>/dev/null || true
+  exit 1
+}
