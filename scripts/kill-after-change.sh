@@ -36,13 +36,16 @@ db=$data/Bd
 q() { sqlite3 -readonly "$db" "$1"; }
 
 panel=
+main_window() { xdotool search --all --onlyvisible --pid "$panel" --name '^Painel de Controle R2T6 - Servidor$' | head -n1; }
 start_panel() {
   XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >>"$work/panel.log" 2>&1 &
   panel=$!
   pids+=($panel)
-  until_ok 20 '[ -n "$(xdotool search --onlyvisible --pid $panel --name "^Painel de Controle R2T6 - Servidor$")" ]'
+  until_ok 20 '[ -n "$(main_window)" ]'
   local win
-  win=$(xdotool search --onlyvisible --pid "$panel" --name '^Painel de Controle R2T6 - Servidor$' | head -n1)
+  win=$(main_window)
+  # Placed and sized once the stored size shows.
+  until_ok 10 'eval "$(xdotool getwindowgeometry --shell '"$win"')"; [ "$WIDTH" = 975 ] && [ "$HEIGHT" = 760 ]'
   eval "$(xdotool getwindowgeometry --shell "$win")"
   # Connected with a click on the connection cell of position 1.
   local requests
