@@ -166,12 +166,11 @@ void EventLog::Registrar_LogEntradas() {
     // step's other ticks when the step gathers them.
     if (!changed) return;
     while (int(pending_.size()) > kGridRows) pending_.pop_front();
-    if (stepEnd_.isActive()) return;
+    if (gathering_) {
+        if (!stepEnd_.isActive()) stepEnd_.start();
+        return;
+    }
     flushAndTell();
-}
-
-void EventLog::gatherUntilStepEnds() {
-    if (!stepEnd_.isActive()) stepEnd_.start();
 }
 
 QString EventLog::local(int p) const { return inSlots(p) ? st_.Local_Selecionado[p] : QString(); }

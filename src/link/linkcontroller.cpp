@@ -58,8 +58,9 @@ LinkController::LinkController(PainelState& state, Table& valores, PanelView& pa
         // the tick's boxes come up after it has returned.
         // The step's input records go to the file in one transaction after its last tick.
         connect(t, &QTimer::timeout, this, [this, p] {
-            log_.gatherUntilStepEnds();
+            log_.setGathering(true);
             guardedPosting([this, p] { pollTick(p); });
+            log_.setGathering(false);
         });
         timers_[p] = t;
     }

@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
     }
     say("ready " + QByteArray::number(polled.size()));
     for (;;) {
-        w.eventLog().gatherUntilStepEnds();
+        w.eventLog().setGathering(true);
         for (int p : std::as_const(polled)) guarded([&] { w.link().pollTick(p); });
+        w.eventLog().setGathering(false);
         for (const auto& e : messages.entries) std::fprintf(stderr, "r2t6-stormer: %s\n", qPrintable(e.text));
         messages.clear();
         QCoreApplication::processEvents();
