@@ -287,16 +287,18 @@ void displayFigure(Driver& d, bool listPaints) {
         auto v = [&](const char* k) { return r.value(QString::fromLatin1(k), NAN); };
         const double steady = v("cpu_steady"), toggling = v("cpu_toggling"), rss = v("rss_mb");
         d.add(fig, QStringLiteral("CPU s/s, steady polling (ref: bare poller)"), steady, bare,
-              QStringLiteral("ratio <= 1.5"), int(steady <= 1.5 * bare));
+              QStringLiteral("ratio <= 1.2"), int(steady <= 1.2 * bare));
         d.add(fig, QStringLiteral("CPU s/s, 15 input changes/s (ref: bare)"), toggling, bare,
-              QStringLiteral("ratio <= 2.5"), int(toggling <= 2.5 * bare));
+              QStringLiteral("ratio <= 1.5"), int(toggling <= 1.5 * bare));
         d.add(fig, QStringLiteral("wake-ups/s, steady polling (ref: bare)"), v("wakeups_steady_per_s"), bareWakeups);
         d.add(fig, QStringLiteral("wake-ups/s, 15 input changes/s (ref: bare)"), v("wakeups_toggling_per_s"),
               bareWakeups);
         syscallRows(fig, r, QStringLiteral("sys_steady"), QStringLiteral("steady"));
         syscallRows(fig, r, QStringLiteral("sys_toggling"), QStringLiteral("15 changes/s"));
-        d.add(fig, QStringLiteral("resident memory, MB"), rss, NAN, targets ? QStringLiteral("< 45") : QString(),
-              targets ? int(rss < 45) : -1);
+        // On an X server no more than the 42 MB measured before records were
+        // written a step at a time (to the whole MB).
+        d.add(fig, QStringLiteral("resident memory, MB"), rss, NAN,
+              targets ? QStringLiteral("<= 42 (to the MB)") : QString(), targets ? int(rss < 42.5) : -1);
         d.add(fig, QStringLiteral("paint events/s, steady"), v("paints_steady_per_s"), NAN);
         d.add(fig, QStringLiteral("paint events/s, 15 input changes/s"), v("paints_toggling_per_s"), NAN);
         d.add(fig, QStringLiteral("painted kilopixels/s, steady"), v("paint_px_steady_per_s") / 1000, NAN);

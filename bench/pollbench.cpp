@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QItemSelectionModel>
@@ -226,8 +227,20 @@ void traceWindow(const QString& prefix, int seconds, const std::function<void(in
 
 int traceSeconds(const PollOptions& o) { return std::min(o.seconds, 10); }
 
+// Milliseconds (1..300) to the next whole multiple of the poll interval on the
+// monotonic clock: the steps the panel's ticks keep to (LinkController).
+int untilNextStep() {
+    const qint64 now = QDeadlineTimer::current(Qt::PreciseTimer).deadline();
+    return kPollIntervalMs - int(now % kPollIntervalMs);
+}
+
 // The floor: fifteen connection clients and fifteen 300 ms timers that read
-// each status reply and answer it with a status request; no widgets, no database.
+// each status reply and answer it with a status request; no widgets, no
+// database. Its ticks keep to the panel's common steps (the first at the next
+// step, then a coarse timer that Qt holds to the same clock), so it does only
+// what no poller of fifteen modules can avoid: one wake-up a step, a send and
+// a read per module. Timers left at fifteen phases would make the floor's
+// cost depend on how far they drift apart on the machine at hand.
 int floorRun(const PollOptions& o) {
     SimProcess sim(o.mode);
     struct Position {
@@ -244,9 +257,11 @@ int floorRun(const PollOptions& o) {
         x.serial = serialOf(p);
         x.client.setHost(QStringLiteral("127.0.0.1"));
         x.client.setPort(sim.port(p - 1));
-        x.timer.setInterval(kPollIntervalMs);
-        x.timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&x.timer, &QTimer::timeout, [&x, &failures] {
+            if (x.timer.timerType() != Qt::CoarseTimer) {  // the first tick: every interval from this step on
+                x.timer.setTimerType(Qt::CoarseTimer);
+                x.timer.setInterval(kPollIntervalMs);
+            }
             if (++x.loss == kLossLimitTicks) {
                 x.loss = 0;
                 x.timer.stop();
@@ -263,7 +278,10 @@ int floorRun(const PollOptions& o) {
             x.client.write(statusRequest(x.serial));
         });
         ticks.watch(&x.timer, p);
-        x.client.onConnected = [&x] { x.timer.start(); };
+        x.client.onConnected = [&x] {
+            x.timer.setTimerType(Qt::PreciseTimer);
+            x.timer.start(untilNextStep());
+        };
         x.client.connectToModule();
     }
     const Window w = measure(ticks, o.seconds);

@@ -75,6 +75,9 @@ EventLog::EventLog(Table& eventos, PainelState& state, EventView& view) : evento
     retry_.setInterval(kRetryAfter);
     retry_.setSingleShot(true);
     QObject::connect(&retry_, &QTimer::timeout, [this] { flushAndTell(); });
+    stepEnd_.setInterval(0);
+    stepEnd_.setSingleShot(true);
+    QObject::connect(&stepEnd_, &QTimer::timeout, [this] { flushAndTell(); });
     dateText = [] { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); };
     timeText = [] {
         const QLocale loc = QLocale::system();
@@ -151,9 +154,14 @@ void EventLog::Registrar_LogEntradas() {
                             st_.Qual_IP, st_.Num_serie_ret[p]});
         changed = true;
     }
-    // The changes of one reply go to the file together.
+    // The changes of one reply go to the file together, with those of the
+    // step's other ticks when the step gathers them.
     if (!changed) return;
     while (int(pending_.size()) > kGridRows) pending_.pop_front();
+    if (gathering_) {
+        if (!stepEnd_.isActive()) stepEnd_.start();
+        return;
+    }
     flushAndTell();
 }
 

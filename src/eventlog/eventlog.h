@@ -61,6 +61,15 @@ public:
     void Registrar_LogDesconexao();  // Qual_Local, Qual_IP
     void Registrar_LogEntradas();    // Entrada[1..4], Evento, Qual_Local, Qual_IP
 
+    // Set while a poll tick runs from its timer: the input records it makes
+    // wait until the event loop next gets to its own work (by then every tick
+    // of the same step has run) and go to the file together, in one
+    // transaction, right after the last tick of the step. The records of a
+    // step's ticks would otherwise take a transaction each, with its locks
+    // and its sync of the disk. Any other record written before then takes
+    // them along, in order. A step that records nothing arms nothing.
+    void setGathering(bool on) { gathering_ = on; }
+
     // "Apagar" after the password matched: keep the first record, empty the grid,
     // restart at event 0 on the first record. Records still waiting go too.
     void deleteAll();
@@ -94,6 +103,8 @@ private:
     std::deque<Pending> pending_;
     bool told_ = false;  // the current run of refusals has had its box
     QTimer retry_;
+    bool gathering_ = false;           // a poll tick runs from its timer
+    QTimer stepEnd_;                   // zero-time: runs once the step's ticks have returned
     std::unique_ptr<Table> settings_;  // Bd_Valores on the events' connection, for the next number
 };
 

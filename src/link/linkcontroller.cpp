@@ -55,7 +55,12 @@ LinkController::LinkController(PainelState& state, Table& valores, PanelView& pa
         // A box opened inside a tick would hold this position's polling while it
         // is open (Qt delivers no timer again while its earlier event runs):
         // the tick's boxes come up after it has returned.
-        connect(t, &QTimer::timeout, this, [this, p] { guardedPosting([this, p] { pollTick(p); }); });
+        // The step's input records go to the file in one transaction after its last tick.
+        connect(t, &QTimer::timeout, this, [this, p] {
+            log_.setGathering(true);
+            guardedPosting([this, p] { pollTick(p); });
+            log_.setGathering(false);
+        });
         timers_[p] = t;
     }
 }

@@ -420,7 +420,9 @@ sqlite3_stmt* Table::writeStatement() {
 void Table::post() {
     requireOpen();
     if (mode_ == Mode::Browse) return;
-    db_.requireUnmoved(mode_ == Mode::Insert ? "insert" : "post");
+    // Inside a transaction the file was looked at when it began (Transaction),
+    // within the same handler: once is enough for all its rows.
+    if (sqlite3_get_autocommit(db_.handle())) db_.requireUnmoved(mode_ == Mode::Insert ? "insert" : "post");
     if (mode_ == Mode::Edit && pending_.empty()) {
         mode_ = Mode::Browse;
         return;

@@ -1,6 +1,8 @@
 // r2t6-stormer DATA_FOLDER TAG: the whole panel, offscreen and without boxes,
 // connected to every registered module and polling them as fast as they
-// answer, for a test to kill in the middle of an input storm. Prints "ready"
+// answer, for a test to kill in the middle of an input storm. Each round of
+// ticks is a poll step: its input records go to the file together, in one
+// transaction, once the round has run, as the ticks of a step do. Prints "ready"
 // once polling, then "posted INDICE HORA" as soon as each event record is in
 // the grid, which it reaches once the file has committed it (INDICE: its
 // number; HORA: its Hora_evento, made unique with TAG and a sequence number).
@@ -67,7 +69,9 @@ int main(int argc, char** argv) {
     }
     say("ready " + QByteArray::number(polled.size()));
     for (;;) {
+        w.eventLog().setGathering(true);
         for (int p : std::as_const(polled)) guarded([&] { w.link().pollTick(p); });
+        w.eventLog().setGathering(false);
         for (const auto& e : messages.entries) std::fprintf(stderr, "r2t6-stormer: %s\n", qPrintable(e.text));
         messages.clear();
         QCoreApplication::processEvents();

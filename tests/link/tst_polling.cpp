@@ -5,6 +5,11 @@
 #include "link/linkharness.h"
 #include "support/operatortexts.h"
 
+#include "eventlog/eventlog.h"
+#include "storage/table.h"
+
+#include <sqlite3.h>
+
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QTimerEvent>
@@ -62,6 +67,7 @@ private slots:
     void twoModulesRecordOnlyTheirOwnChanges();
     void failedStatusRequestGoesToTheErrorBox();
     void fifteenConnectedEachTickEveryInterval();
+    void changesOfOneStepWrittenTogether();
 };
 
 void TestPolling::replyDrivesLampsRelaysAndRecords() {
@@ -315,6 +321,69 @@ void TestPolling::fifteenConnectedEachTickEveryInterval() {
         QVERIFY2(rig.st().Tempo_desconectar[p] < 3, qPrintable(at));
         QVERIFY2(sim.waitReceived(p - 1, int(t.size()) - 2), qPrintable(at));
     }
+    QVERIFY(rig.messages.entries.empty());
+}
+
+// Fifteen modules whose input 1 goes on at once: the fifteen ticks of the step
+// that reads the changes write their records to the file together, in one
+// transaction, before any tick of the next step begins. One transaction a
+// reply would take its locks and a sync of the disk fifteen times.
+void TestPolling::changesOfOneStepWrittenTogether() {
+    QStringList specs;
+    for (int p = 1; p <= kPositions; ++p) specs << QStringLiteral("0");
+    Simulator sim(specs);
+    QList<ModuleRecord> modules;
+    for (int p = 1; p <= kPositions; ++p) modules << moduleAt(p, sim.port(p - 1), QStringLiteral("L%1").arg(p));
+    Rig rig(modules);
+    for (int p = 1; p <= kPositions; ++p) {
+        rig.link().connectClick(p);
+        QVERIFY2(rig.link().isConnected(p), qPrintable(rig.cell(p)));
+    }
+    // Every module's first reply: its four inputs recorded.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.events(QStringLiteral("Entrada")).size(), kItems * kPositions, 5000);
+
+    int commits = 0;
+    sqlite3* const db = rig.w->eventos().database().handle();
+    sqlite3_commit_hook(
+        db,
+        [](void* n) {
+            ++*static_cast<int*>(n);
+            return 0;
+        },
+        &commits);
+    // Records still waiting when the first tick of a step starts: left over
+    // from the step before (the ticks of a step run together, 300 ms apart
+    // from the next step's).
+    struct LeftOver : QObject {
+        EventLog* log = nullptr;
+        QElapsedTimer sinceTick;
+        int steps = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() != QEvent::Timer) return false;
+            if ((!sinceTick.isValid() || sinceTick.elapsed() > 100) && log->waiting() > 0) ++steps;
+            sinceTick.start();
+            return false;
+        }
+    } leftOver;
+    leftOver.log = &rig.w->eventLog();
+    for (int p = 1; p <= kPositions; ++p) rig.link().pollTimer(p).installEventFilter(&leftOver);
+
+    for (int i = 0; i < kPositions; ++i) QVERIFY(sim.command(QStringLiteral("inputs %1 1000").arg(i)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.events(QStringLiteral("Entrada")).size(), (kItems + 1) * kPositions, 5000);
+    spin(700);  // two more steps: nothing else is written
+    sqlite3_commit_hook(db, nullptr, nullptr);
+    for (int p = 1; p <= kPositions; ++p) rig.link().pollTimer(p).stop();
+
+    // The commands reach the modules one after the other, so a step may fall among them.
+    QVERIFY2(commits >= 1 && commits <= 3, qPrintable(QString::number(commits)));
+    QCOMPARE(leftOver.steps, 0);
+    QStringList changes = rig.descriptions(QStringLiteral("Entrada")).mid(kItems * kPositions);
+    changes.sort();
+    QStringList expected;
+    for (int p = 1; p <= kPositions; ++p) expected << QStringLiteral("L%1: E1-ON").arg(p);
+    expected.sort();
+    QCOMPARE(changes, expected);
+    for (int p = 1; p <= kPositions; ++p) QCOMPARE(rig.panel().lamp(p, Cell::Input, 1), Lamp::InputOn);
     QVERIFY(rig.messages.entries.empty());
 }
 

@@ -261,6 +261,37 @@ private slots:
         }
     }
 
+    // A module switched off and on again: its link is reset, nothing answers
+    // on its port while it is off, the same port answers once it is back.
+    void listenerClosedAndOpenedAgain() {
+        Simulator sim({QStringLiteral("0"), QStringLiteral("0")});
+        ModuleClient c, other;
+        connectTo(c, sim, 0);
+        connectTo(other, sim, 1);
+        QVERIFY(nextReply(c));
+        QVERIFY(nextReply(other));
+        QVERIFY(sim.command(QStringLiteral("listen 0 off")));
+        const auto reset = [&c] {
+            try {
+                return !c.connected();
+            } catch (const LinkError&) {
+                return true;
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reset(), 2000);
+        c.closeSocket();
+        ModuleClient refused;
+        refused.setHost(QStringLiteral("127.0.0.1"));
+        refused.setPort(sim.port(0));
+        QVERIFY_THROWS_EXCEPTION(LinkError, refused.connectToModule());
+        QVERIFY(ask(other));  // the other module goes on
+        QVERIFY(sim.command(QStringLiteral("listen 0 on")));
+        ModuleClient back;
+        connectTo(back, sim, 0);
+        QVERIFY(nextReply(back));
+        QVERIFY(ask(back));
+    }
+
     void modeChangesWhileRunning() {
         Simulator sim({QStringLiteral("0")});
         ModuleClient c;

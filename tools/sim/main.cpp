@@ -12,7 +12,9 @@
 // "rx <index> <hex>" for every frame the panel sends. Reads commands on stdin,
 // one per line, answering "ok" to each: "inputs <index> <bits>",
 // "relays <index> <bits>" (bits: four 0/1 characters for items 1..4),
-// "mode <index> <MODE>", "quit". The end of stdin quits too (so a simulator
+// "mode <index> <MODE>", "listen <index> off|on" (off: the listener closes and
+// every connection of that module is reset; on: the same port listens again),
+// "quit". The end of stdin quits too (so a simulator
 // never outlives the test that started it) unless --keep-running is given.
 
 #include "module.h"
@@ -58,7 +60,9 @@ void help() {
         "per module, then \"ready\", and \"rx INDEX HEX\" for every frame received.\n"
         "Commands on standard input, one per line, each answered \"ok\":\n"
         "  inputs INDEX BITS, relays INDEX BITS (four 0/1 for items 1..4),\n"
-        "  mode INDEX MODE, quit. The end of standard input quits too.\n",
+        "  mode INDEX MODE, listen INDEX off|on (off: stop listening and reset every\n"
+        "  connection; on: listen on the same port again), quit. The end of standard\n"
+        "  input quits too.\n",
         stdout);
     std::exit(0);
 }
@@ -141,7 +145,11 @@ private:
             m->setRelays(bits);
         else if (m && verb == QLatin1String("mode") && parseMode(w[2], mode) && mode != Mode::Full)
             m->setMode(mode);
-        else {
+        else if (m && verb == QLatin1String("listen") && w[2] == QLatin1String("off"))
+            m->stopListening();
+        else if (m && verb == QLatin1String("listen") && w[2] == QLatin1String("on") && m->listenAgain()) {
+            // listening again on its port
+        } else {
             say("error " + line.toUtf8());
             return;
         }

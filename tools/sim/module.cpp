@@ -80,7 +80,12 @@ Module::Module(int index, QString serial, Mode mode, bool replyToCommands, QObje
 }
 
 bool Module::listen(const QHostAddress& host, quint16 port) {
-    if (mode_ != Mode::Full) return server_.listen(host, port);
+    host_ = host;
+    if (mode_ != Mode::Full) {
+        if (!server_.listen(host, port)) return false;
+        port_ = server_.serverPort();
+        return true;
+    }
     // The smallest queue, never taken from, filled by a few connections of
     // our own: the system then drops every further handshake.
     server_.setListenBacklogSize(0);
@@ -93,6 +98,13 @@ bool Module::listen(const QHostAddress& host, quint16 port) {
     }
     return true;
 }
+
+void Module::stopListening() {
+    server_.close();
+    while (!clients_.isEmpty()) resetConnection(clients_.first());
+}
+
+bool Module::listenAgain() { return server_.isListening() || server_.listen(host_, port_); }
 
 void Module::setRelays(std::uint8_t bits) {
     for (QTimer* t : pulseTimers_) t->stop();

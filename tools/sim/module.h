@@ -44,6 +44,10 @@ public:
     void setInputs(std::uint8_t bits) { inputs_ = bits & 0x0F; }
     void setRelays(std::uint8_t bits);
     void setMode(Mode mode) { mode_ = mode; }
+    // A module switched off: the listener closes and every connection is
+    // reset; listenAgain() opens the same port again.
+    void stopListening();
+    bool listenAgain();
 
 private:
     struct Client {
@@ -74,6 +78,8 @@ private:
     QTcpServer server_;
     QList<Client*> clients_;
     QList<QTcpSocket*> fillers_;  // the connections that keep a full module's queue full
+    QHostAddress host_;
+    quint16 port_ = 0;  // the port first listened on, kept across stopListening()
 };
 
 }  // namespace r2t6::sim
