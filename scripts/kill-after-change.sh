@@ -40,7 +40,7 @@ main_window() { xdotool search --all --onlyvisible --pid "$panel" --name '^Paine
 start_panel() {
   XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >>"$work/panel.log" 2>&1 &
   panel=$!
-  pids+=($panel)
+  pids+=("$panel")
   until_ok 20 '[ -n "$(main_window)" ]'
   local win
   win=$(main_window)

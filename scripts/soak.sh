@@ -93,7 +93,7 @@ sqlite3 "$db" "DELETE FROM BD_Eventos;
 # --- The panel.
 XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
 panel=$!
-pids+=($panel)
+pids+=("$panel")
 main_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
 until_ok 20 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu"
 win=$(main_window)
@@ -338,7 +338,7 @@ progress_fault() {
   esac
 }
 end_fault() {
-  fault= down=0
+  fault='' down=0
   fault_no=$((fault_no + 1))
 }
 
