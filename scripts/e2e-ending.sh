@@ -20,18 +20,7 @@ checks
 own_display 1280x1024 || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"
 main_display=$DISPLAY
 
-mkfifo "$work/sim.in"
-"$bin/tools/painel-r2t6-sim" --module 0:10001 <"$work/sim.in" >"$work/sim.out" 2>&1 &
-pids+=("$!")
-exec 4>"$work/sim.in"
-until_ok 10 'grep -q ^ready "$work/sim.out"' || die "simulador não iniciou: $(cat "$work/sim.out")"
-port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
-sim() { echo "$*" >&4; }
-
-data=$work/QLM_RediruZedozeda_T6
-"$bin/tools/painel-r2t6-init" --dir "$data" --add-module "Portaria:1:127.0.0.1:$port:10001" >/dev/null
-db=$data/Bd
-q() { sqlite3 -readonly "$db" "$1"; }
+one_module
 next_number() { q "SELECT Ultimo_indice_registrado FROM Bd_Valores ORDER BY rowid LIMIT 1"; }
 records() { q "SELECT Indice || '|' || Tipo_evento || '|' || Descrição || '|' || Hora_evento FROM BD_Eventos ORDER BY rowid"; }
 count_of() { q "SELECT count(*) FROM BD_Eventos WHERE Descrição = '$1'"; }

@@ -19,20 +19,8 @@ own_display 1280x1024 || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"
 until_ok 10 'xwd -root -silent -out /dev/null' ||
   die "display $DISPLAY não responde"
 
-# --- Simulator: one module on a free port; commands go in through a pipe.
-mkfifo "$work/sim.in"
-"$bin/tools/painel-r2t6-sim" --module 0:10001 <"$work/sim.in" >"$work/sim.out" 2>&1 &
-pids+=("$!")
-exec 4>"$work/sim.in"
-until_ok 10 'grep -q ^ready "$work/sim.out"' || die "simulador não iniciou: $(cat "$work/sim.out")"
-port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
-sim() { echo "$*" >&4; }
-
-# --- Data folder with the module at position 1.
-data=$work/QLM_RediruZedozeda_T6
-"$bin/tools/painel-r2t6-init" --dir "$data" --add-module "Portaria:1:127.0.0.1:$port:10001" >/dev/null
-db=$data/Bd
-q() { sqlite3 -readonly "$db" "$1"; }
+# --- One simulated module on a free port, at position 1 of a data folder.
+one_module
 events() { q "SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = '$1' AND Descrição LIKE '$2';"; }
 
 # --- The panel.
