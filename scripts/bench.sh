@@ -10,6 +10,7 @@
 # BUILD_DIR chooses the build folder (default build/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/all.sh"
 dir=${BUILD_DIR:-$root/build}
 bash "$root/scripts/deps.sh" xvfb
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -21,13 +22,6 @@ mkdir -p "$TMPDIR" "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen R2T6_SIM=$dir/tools/painel-r2t6-sim
 # An X server of its own for the real-display rows: a virtual screen wider
 # than the 2000 x 870 window; its own CPU time is not the panel's.
-xvfb_pid=
-stop_xvfb() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
-trap stop_xvfb EXIT
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 2560x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
+session
+own_display 2560x1080 || { echo "Xvfb não iniciou: $(cat "$work/xvfb.log")" >&2 && exit 1; }
 "$dir/bench/painel-r2t6-bench" run --out "$root/bench/out" "$@"

@@ -10,7 +10,7 @@
 #   bash scripts/e2e-ending.sh [BUILD_DIR]    (default: build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/screen-lib.sh"
+. "$root/scripts/lib/all.sh"
 bin=$(cd "${1:-$root/build}" && pwd)
 bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3
 
@@ -21,6 +21,7 @@ own_display 1280x1024 || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"
 main_display=$DISPLAY
 
 one_module
+panel_layout 5 975x760 || die "sem as medidas da janela (r2t6-layout)"
 next_number() { q "SELECT Ultimo_indice_registrado FROM Bd_Valores ORDER BY rowid LIMIT 1"; }
 records() { q "SELECT Indice || '|' || Tipo_evento || '|' || Descrição || '|' || Hora_evento FROM BD_Eventos ORDER BY rowid"; }
 count_of() { q "SELECT count(*) FROM BD_Eventos WHERE Descrição = '$1'"; }
@@ -128,12 +129,8 @@ next_start_keeps
 
 # 4. The X server goes away under the panel.
 step "o servidor X termina com o painel aberto"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display2" >"$work/xvfb2.log" 2>&1 &
-xvfb2=$!
-pids+=("$xvfb2")
-until_ok 10 '[ -s "$work/display2" ]' || die "segundo Xvfb não iniciou"
-DISPLAY=:$(head -n1 "$work/display2")
-export DISPLAY
+own_display 1280x1024 || die "segundo Xvfb não iniciou"
+xvfb2=$display_pid
 start_panel
 dis=$(count_of "Desconectado de Portaria")
 kill -TERM "$xvfb2"
@@ -147,10 +144,9 @@ stamp=$(q "SELECT Data_evento || ' ' || Hora_evento FROM BD_Eventos WHERE Indice
 numbered_after_newest
 export DISPLAY=$main_display
 
-elapsed=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
 if ((failures)); then
-  echo "fim vindo de fora: $failures verificação(ões) falharam (${elapsed} s)" >&2
+  echo "fim vindo de fora: $failures verificação(ões) falharam ($(elapsed) s)" >&2
   sed 's/^/   | /' "$work/panel.log" >&2
   exit 1
 fi
-echo "fim vindo de fora: tudo certo (${elapsed} s)"
+echo "fim vindo de fora: tudo certo ($(elapsed) s)"

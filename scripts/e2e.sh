@@ -6,7 +6,7 @@
 #   bash scripts/e2e.sh [BUILD_DIR]    (default: build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/screen-lib.sh"
+. "$root/scripts/lib/all.sh"
 bin=$(cd "${1:-$root/build}" && pwd)
 bash "$root/scripts/deps.sh" xvfb xdotool x11-apps x11-utils sqlite3
 
@@ -27,12 +27,9 @@ events() { q "SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = '$1' AND Descr
 XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
 panel=$!
 pids+=("$panel")
-main_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
-until_ok 20 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu"
-win=$(main_window)
-geometry() { # sets X Y WIDTH HEIGHT of the main window
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-}
+until_ok 20 '[ -n "$(panel_window)" ]' || die "a janela principal não apareceu"
+win=$(panel_window)
+geometry() { geometry_of "$win"; }
 # Start-up has placed and sized the window once the stored size (975 x 760) shows.
 until_ok 10 'geometry; [ "$WIDTH" = 975 ] && [ "$HEIGHT" = 760 ]' || die "tamanho inicial ${WIDTH}x$HEIGHT"
 ok "janela principal ${WIDTH}x$HEIGHT em $X,$Y"
@@ -68,22 +65,12 @@ fi
 [ "$(main_windows)" = 1 ] && ok "uma só janela principal" || fail "$(main_windows) janelas principais"
 kill "$second" 2>/dev/null || true
 
-# Where things are inside the window: header band 58 high, the tab bar 49 high
-# under it, the tab page frame, then the upper list box 8 below the page's top.
-# Cells are 184 x 31, their columns 194 apart; aim at the middle of a cell.
-readonly page_left=2 page_top=$((58 + 48)) box_top=8
-cell_point() { # position(1..5) row(0..8) -> "x y" on the screen
-  echo "$((X + page_left + ($1 - 1) * 194 + 92)) $((Y + page_top + box_top + $2 * 31 + 15))"
-}
-click_at() {
-  xdotool mousemove --sync "$1" "$2" click 1
-}
-
-# The middle of the lamp picture of a cell (22 x 22, 4 from the cell's left edge).
+# Where things are inside the window at ">5", 975 x 760, as the probe measures them.
+panel_layout 5 975x760 ComboBox2 Image1 || die "sem as medidas da janela (r2t6-layout)"
 lamp_pixel() { # position row
   local x y
-  read -r x y <<<"$(cell_point "$1" "$2")"
-  pixel $((x - 92 + 15)) "$y"
+  read -r x y <<<"$(panel_lamp_point "$1" "$2")"
+  pixel "$x" "$y"
 }
 lamps_show() { # position, then the expected pattern of input lamps 1..4 (1 lit, 0 unlit)
   local p=$1 want=$2 lit unlit n c
@@ -100,7 +87,7 @@ sim_received() { grep -q "^rx 0 $(hex "$1")\$" "$work/sim.out"; }
 
 # 1. Connect the module with a click on its connection cell.
 step "clique na célula de conexão da posição 1"
-read -r cx cy <<<"$(cell_point 1 0)"
+read -r cx cy <<<"$(panel_cell_point 1 0)"
 click_at "$cx" "$cy"
 if until_ok 5 '[ "$(events Conexão "Conectado a Portaria")" = 1 ]'; then
   ok "registro de conexão gravado"
@@ -126,7 +113,7 @@ fi
 
 # 3. A click on output 1 (a switch output) sends the set-outputs command.
 step "clique na saída 1 da posição 1"
-read -r ox oy <<<"$(cell_point 1 5)"
+read -r ox oy <<<"$(panel_cell_point 1 5)"
 click_at "$ox" "$oy"
 if until_ok 5 'sim_received "<MTCPQLM010100100010001>"'; then
   ok "o módulo recebeu o comando de saídas (rx $(hex "<MTCPQLM010100100010001>"))"
@@ -135,12 +122,12 @@ else
 fi
 until_ok 5 '[ "$(events Saída "Portaria: S1 ligada")" = 1 ]' && ok "registro da saída gravado" ||
   fail "sem registro da saída"
-# The 10 px gap right of the cell is not part of it.
+# The 10 px gap right of the cell (184 wide, its columns 194 apart) is not part of it.
 # Two poll rounds after the click: a command sent by it would have come before them.
 commands() { grep -c "^rx 0 $(hex '<MTCPQLM010')" "$work/sim.out" || true; }
 polls() { grep -c "^rx 0 $(hex '<MTCPQLM9')" "$work/sim.out" || true; }
 before=$(commands)
-click_at $((ox + 92 + 5)) "$oy"
+click_at $((X + (cell_x[1] + cell_x[2]) / 2)) "$oy"
 seen=$(polls)
 until_ok 5 '[ "$(polls)" -ge $((seen + 2)) ]' || fail "o painel parou de consultar o módulo"
 [ "$(commands)" = "$before" ] && ok "clique no intervalo entre colunas não faz nada" ||
@@ -149,7 +136,8 @@ until_ok 5 '[ "$(polls)" -ge $((seen + 2)) ]' || fail "o painel parou de consult
 # 4. The mouse wheel over the tab bar asks for the access password.
 step "roda do mouse sobre as abas"
 geometry
-xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + 58 + 24)) click 5
+read -r tx ty <<<"$(panel_tab_point 1)"
+xdotool mousemove --sync "$tx" "$ty" click 5
 password_dialog() { xdotool search --onlyvisible --name '^SENHA$' | awk 'NR == 1'; }
 if until_ok 5 '[ -n "$(password_dialog)" ]'; then
   ok "a janela SENHA apareceu"
@@ -158,39 +146,27 @@ if until_ok 5 '[ -n "$(password_dialog)" ]'; then
 else
   # The selected tab is drawn lighter than the other one.
   shot
-  left=$(pixel $((X + WIDTH / 4)) $((Y + 58 + 6))) right=$(pixel $((X + WIDTH * 3 / 4)) $((Y + 58 + 6)))
+  left=$(pixel $((X + WIDTH / 4)) $((ty - 18))) right=$(pixel "$tx" $((ty - 18)))
   if [ $((16#${right:2:2})) -gt $((16#${left:2:2})) ]; then
     fail "a roda do mouse abriu \"CONFIGURAR\" sem pedir a senha de acesso"
   else
     fail "a roda do mouse sobre as abas não pediu a senha de acesso"
   fi
   # Back to the control tab for the next checks.
-  xdotool mousemove --sync $((X + WIDTH / 4)) $((Y + 58 + 24)) click 1
+  click_at $((X + WIDTH / 4)) "$ty"
 fi
 
 # 5. Choosing "03" in the quantity selector gives 592 x 450.
 step "seletor de quantidade: \"03\""
 geometry
 shot
-# The selector is the first wide light box in the header band, left to right;
-# looked for just above its text, which would break the run of light pixels.
-combo_x=$(
-  od -An -tu1 -v -j $((xwd_data + (Y + 22) * xwd_line + X * xwd_bytes)) -N $((WIDTH * xwd_bytes)) "$work/shot.xwd" |
-    tr -s ' ' '\n' | awk 'NF' | awk -v o="$xwd_order" -v n="$xwd_bytes" '
-      { b[(NR - 1) % n] = $1 }
-      NR % n == 0 {
-        x = NR / n - 1
-        r = (o == 0) ? b[2] : b[n - 3]; g = b[1 + (n == 4 && o != 0)]; bl = (o == 0) ? b[0] : b[n - 1]
-        if (r > 200 && g > 200 && bl > 200) { if (run == 0) from = x; run++ } else run = 0
-        if (run == 40 && !found) { print from + 20; found = 1 }
-      }'
-)
-if [ -z "$combo_x" ]; then
-  fail "seletor de quantidade não encontrado na faixa do cabeçalho"
+read -r bx by <<<"$(panel_widget_point ComboBox2)"
+if [ -z "$bx" ]; then
+  fail "seletor de quantidade não encontrado"
 else
   windows() { xdotool search --onlyvisible --pid "$panel" | wc -l; }
   shown=$(windows)
-  xdotool mousemove --sync $((X + combo_x)) $((Y + 29)) click 1
+  xdotool mousemove --sync "$bx" "$by" click 1
   # The list is a window of its own; keys typed before it shows would go to the closed box.
   until_ok 5 '[ "$(windows)" -gt "$shown" ]' || fail "a lista do seletor não abriu"
   xdotool key Home Down Down Return
@@ -204,7 +180,9 @@ fi
 # 6. The exit image ends the program; the file holds the run's records.
 step "imagem de saída"
 geometry
-xdotool mousemove --sync $((X + WIDTH - 30)) $((Y + 29)) click 1
+panel_layout 2 592x450 Image1 || die "sem as medidas da janela (r2t6-layout)"
+read -r ix iy <<<"$(panel_widget_point Image1)"
+xdotool mousemove --sync "$ix" "$iy" click 1
 if until_ok 10 '! kill -0 $panel'; then
   ok "o programa terminou"
 else
@@ -251,11 +229,10 @@ fi
   ok "nada preparado na pasta de dados" || fail "o lançador mexeu na pasta: $(ls -A "$other/QLM_RediruZedozeda_T6" | tr '\n' ' ')"
 kill "$launcher" "$first" 2>/dev/null || true
 
-elapsed=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
 if ((failures)); then
-  echo "ponta a ponta: $failures verificação(ões) falharam (${elapsed} s)" >&2
+  echo "ponta a ponta: $failures verificação(ões) falharam ($(elapsed) s)" >&2
   echo "   (saída do painel:)" >&2
   sed 's/^/   | /' "$work/panel.log" >&2
   exit 1
 fi
-echo "ponta a ponta: tudo certo (${elapsed} s)"
+echo "ponta a ponta: tudo certo ($(elapsed) s)"

@@ -12,7 +12,7 @@
 #     every record must be there; a kill within the step may come before it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/screen-lib.sh"
+. "$root/scripts/lib/all.sh"
 bin=$(cd "${1:-$root/build}" && pwd)
 shift || true
 delays=("$@")
@@ -24,16 +24,8 @@ export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 own_display 1280x1024 || exit 1
 
-mkfifo "$work/sim.in"
-"$bin/tools/painel-r2t6-sim" --module 0:10001 <"$work/sim.in" >"$work/sim.out" 2>&1 &
-pids+=($!)
-exec 4>"$work/sim.in"
-until_ok 10 'grep -q ^ready "$work/sim.out"' || exit 1
-port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
-data=$work/QLM_RediruZedozeda_T6
-"$bin/tools/painel-r2t6-init" --dir "$data" --add-module "Portaria:1:127.0.0.1:$port:10001" >/dev/null
-db=$data/Bd
-q() { sqlite3 -readonly "$db" "$1"; }
+one_module
+panel_layout 5 975x760 || exit 1
 
 panel=
 main_window() { xdotool search --all --onlyvisible --pid "$panel" --name '^Painel de Controle R2T6 - Servidor$' | head -n1; }
@@ -46,11 +38,12 @@ start_panel() {
   win=$(main_window)
   # Placed and sized once the stored size shows.
   until_ok 10 'eval "$(xdotool getwindowgeometry --shell '"$win"')"; [ "$WIDTH" = 975 ] && [ "$HEIGHT" = 760 ]'
-  eval "$(xdotool getwindowgeometry --shell "$win")"
+  geometry_of "$win"
   # Connected with a click on the connection cell of position 1.
-  local requests
+  local requests cx cy
   requests=$(grep -c '^rx 0 ' "$work/sim.out" || true)
-  xdotool mousemove $((X + 2 + 92)) $((Y + 106 + 8 + 15)) click 1  # --sync would wait for a motion that never comes
+  read -r cx cy <<<"$(panel_cell_point 1 0)"
+  xdotool mousemove "$cx" "$cy" click 1  # --sync would wait for a motion that never comes
   until_ok 5 '[ "$(grep -c "^rx 0 " "$work/sim.out")" -gt $((requests + 2)) ]'
 }
 

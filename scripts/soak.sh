@@ -26,7 +26,7 @@
 #     --keep DIR   copy the samples, the records and the panel's output there
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/screen-lib.sh"
+. "$root/scripts/lib/all.sh"
 minutes=10
 bin=$root/build
 keep=
@@ -94,38 +94,24 @@ sqlite3 "$db" "DELETE FROM BD_Eventos;
 XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
 panel=$!
 pids+=("$panel")
-main_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
-until_ok 20 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu"
-win=$(main_window)
-eval "$(xdotool getwindowgeometry --shell "$win")"
+until_ok 20 '[ -n "$(panel_window)" ]' || die "a janela principal não apareceu"
+win=$(panel_window)
+geometry_of "$win"
 say "janela principal ${WIDTH}x$HEIGHT em $X,$Y"
 
-# Where things are in ">10" at 2000 x 870: the upper band holds positions 1..5
-# and 11..15 side by side, the lower one 6..10, 312 below; columns 194 apart
-# from 2 inside the window, rows 31 apart from 114: row 0 the connection cell,
-# 1..4 the inputs, 5..8 the outputs. The lamp is 15 from the cell's left edge.
-column_of() { # position -> "column band"
-  if (($1 <= 5)); then echo "$(($1 - 1)) 0"; elif (($1 <= 10)); then echo "$(($1 - 6)) 1"; else echo "$(($1 - 6)) 0"; fi
-}
-lamp_point() { # position row -> "x y", the middle of the cell's lamp
-  local c b
-  read -r c b <<<"$(column_of "$1")"
-  echo "$((X + 2 + c * 194 + 15)) $((Y + 114 + $2 * 31 + 15 + b * 312))"
-}
-cell_point() { # position row -> "x y", on the cell's text
-  local x y
-  read -r x y <<<"$(lamp_point "$1" "$2")"
-  echo "$((x - 15 + 92)) $y"
-}
+# Where things are in ">10" at 2000 x 870 (the upper band holds positions 1..5
+# and 11..15 side by side, the lower one 6..10): row 0 the connection cell,
+# 1..4 the inputs, 5..8 the outputs.
+panel_layout 6 2000x870 Image1 || die "sem as medidas da janela (r2t6-layout)"
 click_cell() {
   local x y
-  read -r x y <<<"$(cell_point "$1" "$2")"
+  read -r x y <<<"$(panel_cell_point "$1" "$2")"
   # Without --sync: it waits for a motion that never comes when the pointer is already there.
   xdotool mousemove "$x" "$y" click 1
 }
 lamp_colour() { # position row, from a fresh shot
   local x y
-  read -r x y <<<"$(lamp_point "$1" "$2")"
+  read -r x y <<<"$(panel_lamp_point "$1" "$2")"
   pixel "$x" "$y"
 }
 
@@ -388,7 +374,8 @@ say "$records registros conferidos, $boxes caixas respondidas"
 # --- The exit image: every link is closed and recorded, the program ends by itself.
 for p in $(seq 15); do expect "$p" dis; done
 answer_boxes
-xdotool mousemove $((X + WIDTH - 30)) $((Y + 29)) click 1
+read -r ix iy <<<"$(panel_widget_point Image1)"
+xdotool mousemove "$ix" "$iy" click 1
 until_ok 15 '! kill -0 '"$panel" || die "o programa não terminou depois da imagem de saída"
 status=0
 wait "$panel" || status=$?

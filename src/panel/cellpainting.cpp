@@ -62,6 +62,10 @@ QPixmap paleLamp() {
     return pm;
 }
 
+QRect lampRect(const QRect& cell) {
+    return QRect(cell.left() + 4, cell.top() + (cell.height() - kIconSize) / 2, kIconSize, kIconSize);
+}
+
 void CellDelegate::paint(QPainter* g, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QRect r = option.rect;
     r.setWidth(kCellWidth);
@@ -72,7 +76,7 @@ void CellDelegate::paint(QPainter* g, const QStyleOptionViewItem& option, const 
         sel.setAlpha(70);
         g->fillRect(r, sel);
     }
-    const QRect icon(r.left() + 4, r.top() + (r.height() - kIconSize) / 2, kIconSize, kIconSize);
+    const QRect icon = lampRect(r);
     const QPixmap pm = index.data(Qt::DecorationRole).value<QPixmap>();
     if (!pm.isNull()) {
         g->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -29,6 +29,9 @@ QPixmap plugIcon();
 // The pale, unlit lamp the cells show until a lamp is first loaded from its file.
 QPixmap paleLamp();
 
+// Where a cell's lamp (or plug) is drawn, within the cell's rectangle.
+QRect lampRect(const QRect& cell);
+
 // Paints a cell in the left kCellWidth of its item, so columns keep a gap
 // without any gap between the rows.
 class CellDelegate : public QStyledItemDelegate {

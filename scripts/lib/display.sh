@@ -1,0 +1,33 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # $work is the session's (session.sh)
+# An X server of the session's own, and reading its pixels from xwd dumps.
+
+# own_display WIDTHxHEIGHT: starts an Xvfb on a display it picks itself (told
+# through a descriptor, so two runs never race for a number) and points
+# DISPLAY at it; $display_pid is the server. May be called again for a second
+# server. Its output goes to $work/xvfb.log.
+own_display() {
+  local said
+  said=$(mktemp -p "$work" display.XXXX)
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$said" >>"$work/xvfb.log" 2>&1 &
+  display_pid=$!
+  pids+=("$display_pid")
+  until_ok 10 '[ -s "$said" ]' || return 1
+  DISPLAY=:$(head -n1 "$said")
+  export DISPLAY
+}
+
+# shot [WINDOW]: dumps the root window (or WINDOW) into $work/shot.xwd. After
+# its header and colour map come rows of bytes_per_line bytes, bits_per_pixel
+# / 8 bytes a pixel, blue first when the byte order is 0 (LSB first).
+shot() {
+  if [ -n "${1:-}" ]; then xwd -id "$1" -silent -out "$work/shot.xwd"; else xwd -root -silent -out "$work/shot.xwd"; fi
+  local f
+  read -r -d '' -a f < <(od -An -tu4 --endian=big -N 80 "$work/shot.xwd") || true
+  xwd_order=${f[7]} xwd_bytes=$((f[11] / 8)) xwd_line=${f[12]} xwd_data=$((f[0] + f[19] * 12))
+}
+pixel() { # x y -> rrggbb, from the last shot
+  od -An -tx1 -j $((xwd_data + $2 * xwd_line + $1 * xwd_bytes)) -N "$xwd_bytes" "$work/shot.xwd" |
+    awk -v o="$xwd_order" '{ if (o == 0) print $3 $2 $1; else print $(NF - 2) $(NF - 1) $NF }'
+}
+hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }

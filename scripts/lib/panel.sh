@@ -1,0 +1,43 @@
+# shellcheck shell=bash
+# The panel's main window on the session's display, where its cells and
+# widgets are, and clicking them. Where things are is measured on the real
+# window by the build's r2t6-layout (tests/support/layoutprobe.cpp), never
+# written here, so a changed cell size or style moves the clicks with it.
+
+# What panel_layout measures; nothing until it has run.
+cell_x=() cell_y=() row_step=0 lamp_dx=0 tab_y=0 header_y=0
+declare -A widget_x=() widget_y=()
+
+panel_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
+geometry_of() { # WINDOW: sets X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+}
+
+# panel_layout QUANTITY [WIDTHxHEIGHT] [--config] [OBJECT...]: where things are
+# with the quantity selector's item QUANTITY (0 "01" .. 6 ">10") at that size:
+# cell_x/cell_y (by position), row_step, lamp_dx, tab_y, header_y, and
+# widget_x/widget_y by object name (see the probe). Needs $bin, the build folder.
+panel_layout() {
+  local q=$1 size=
+  shift
+  if [[ "${1:-}" == *x* ]]; then size=$1 && shift; fi
+  local said
+  # shellcheck disable=SC2154 # $bin is the sourcing script's
+  said=$("$bin/tests/r2t6-layout" --quantity "$q" ${size:+--size "$size"} "$@" 2>/dev/null) || return 1
+  eval "$said"
+}
+# Points on the screen, from the last geometry_of and panel_layout.
+panel_cell_point() { # position row(0 connection, 1..4 inputs, 5..8 outputs) -> "x y", the middle of the cell
+  echo "$((X + cell_x[$1])) $((Y + cell_y[$1] + $2 * row_step))"
+}
+panel_lamp_point() { # position row -> "x y", the middle of the cell's lamp
+  echo "$((X + cell_x[$1] + lamp_dx)) $((Y + cell_y[$1] + $2 * row_step))"
+}
+panel_widget_point() { # object name -> "x y"
+  echo "$((X + widget_x[$1])) $((Y + widget_y[$1]))"
+}
+# The two tabs share the tab bar's width: "CONTROLAR" left, "CONFIGURAR" right.
+panel_tab_point() { # 0 or 1 -> "x y"
+  echo "$((X + WIDTH * (1 + 2 * $1) / 4)) $((Y + tab_y))"
+}
+click_at() { xdotool mousemove --sync "$1" "$2" click 1; }
