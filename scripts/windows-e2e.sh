@@ -12,7 +12,7 @@
 #   bash scripts/windows-e2e.sh [LINUX_BUILD_DIR]   (the simulator; default build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/screen-lib.sh"
+. "$root/scripts/lib/all.sh"
 . "$root/scripts/windows-qt-cache.sh"
 if ! win_qt_ready; then
   echo "Windows (instalador sob wine): não rodou, $(win_qt_why_not)"
@@ -40,39 +40,33 @@ setup=$(windows_installer)
 signed() { osslsigncode verify -CAfile "$sign_dir/cert.pem" -in "$1" 2>&1 | grep -qx Succeeded; }
 
 session
-failures=0
-step() { echo "-- $*"; }
-ok() { echo "   ok: $*"; }
-fail() {
-  echo "   FALHOU: $*" >&2
-  failures=$((failures + 1))
-}
-die() {
-  echo "   FALHOU: $*" >&2
-  exit 1
-}
+checks
 
 # --- X server and a fresh wine prefix: quiet, without the .NET and HTML engines
 # wine would offer to install, without sound drivers (no sound card here).
 own_display 1280x1024 || die "Xvfb não iniciou"
 # A Brazilian workstation: wine takes its Windows locale from LANG.
 brazilian_locale || die "sem a localidade pt_BR.UTF-8 (localedef)"
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 LANG=pt_BR.UTF-8 \
-  WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv="
+export LANG=pt_BR.UTF-8
 step "prefixo wine novo"
-# A loaded machine sometimes leaves a first prefix without its system DLLs
-# ("could not load kernel32.dll"): such a prefix is made again.
-for attempt in 1 2 3; do
-  if wineboot -i >"$work/wineboot.log" 2>&1 && wineserver -w &&
-    [ -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
-    break
-  fi
-  wineserver -k 2>/dev/null || true
-  ((attempt < 3)) || die "wineboot: $(cat "$work/wineboot.log")"
-  echo "   (prefixo incompleto, de novo: $(tail -n1 "$work/wineboot.log"))"
-  rm -rf "$WINEPREFIX"
-done
-drive=$WINEPREFIX/drive_c
+wine_prefix "$work/prefix" || die "wineboot: $(cat "$work/wineboot.log")"
+# Where things are inside the window, measured on the Windows program's own
+# window (its style and wine's fonts place the configuration page's fields),
+# before any panel runs, so that its window takes no focus from one: the
+# configuration page's fields, then the control page, its exit image and the
+# event report's rows.
+layout_probe=(wine "$root/build-win/cmake/tools/r2t6-layout.exe")
+panel_layout 5 --config ImgNovo EditLocal ComboBoxPosicao Edit2 Edit6 Edit3 ButtonConfirma ||
+  die "sem as medidas da aba CONFIGURAR (r2t6-layout.exe)"
+declare -A form_x form_y
+for k in "${!widget_x[@]}"; do form_x[$k]=${widget_x[$k]} form_y[$k]=${widget_y[$k]}; done
+form_point() { echo "$((X + form_x[$1])) $((Y + form_y[$1]))"; }
+click_form() {
+  local x y
+  read -r x y <<<"$(form_point "$1")"
+  click_at "$x" "$y"
+}
+panel_layout 5 975x760 --report Image1 || die "sem as medidas da janela (r2t6-layout.exe)"
 program_dir="$drive/Program Files/Painel R2T6"
 data=$drive/QLM_RediruZedozeda_T6
 db=$data/Bd
@@ -113,7 +107,7 @@ grep -a -q 'padrão' "$work/console.out" && grep -a -q 'POSIÇÃO' "$work/consol
   fail "--help num console: $(grep -a padr "$work/console.out" | head -n1 | od -c | head -n3)"
 
 # The program's windows, found by title.
-window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | awk 'NR == 1'; }
+window() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | awk 'NR == 1'; }
 main_window() { window '^Painel de Controle R2T6 - Servidor$'; }
 box_window() { window '^Painel R2T6$'; }
 # What a message box says: Ctrl+C copies a box's text to the clipboard.
@@ -190,12 +184,14 @@ esac
 answer_box || fail "a caixa não fechou"
 until_ok 30 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu"
 win=$(main_window)
-geometry() { eval "$(xdotool getwindowgeometry --shell "$win")"; }
+geometry() { geometry_of "$win"; }
 until_ok 10 'geometry; [ "$WIDTH" = 975 ] && [ "$HEIGHT" = 760 ]' || fail "tamanho inicial ${WIDTH}x$HEIGHT"
 ok "janela principal ${WIDTH}x$HEIGHT"
 exit_panel() {
+  local x y
   geometry
-  xdotool mousemove --sync $((X + WIDTH - 30)) $((Y + 29)) click 1
+  read -r x y <<<"$(panel_widget_point Image1)"
+  xdotool mousemove --sync $((x + WIDTH - 975)) "$y" click 1 # it keeps to the right edge
   until_ok 15 '! panel_running'
 }
 exit_panel || die "a imagem de saída não terminou o programa"
@@ -209,7 +205,6 @@ pids+=("$!")
 exec 4>"$work/sim.in"
 until_ok 10 'grep -q ^ready "$work/sim.out"' || die "simulador não iniciou: $(cat "$work/sim.out")"
 port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
-sim() { echo "$*" >&4; }
 wine "C:\\Program Files\\Painel R2T6\\painel-r2t6-init.exe" --add-module "Depósito:1:127.0.0.1:$port:10001" \
   >"$work/init.log" 2>&1 || die "painel-r2t6-init --add-module: $(cat "$work/init.log")"
 # The file is read from a copy (with its log): a Linux reader beside the
@@ -232,12 +227,6 @@ until_ok 30 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu"
 win=$(main_window)
 until_ok 10 'geometry; [ "$WIDTH" = 975 ] && [ "$HEIGHT" = 760 ]' || fail "tamanho ${WIDTH}x$HEIGHT"
 
-# Where things are inside the window, as on Linux: header band 58 high, the tab
-# bar under it, the list boxes 8 below the page's top; cells 184 x 31, columns
-# 194 apart.
-readonly page_left=2 page_top=$((58 + 48)) box_top=8
-cell_point() { echo "$((X + page_left + ($1 - 1) * 194 + 92)) $((Y + page_top + box_top + $2 * 31 + 15))"; }
-click_at() { xdotool mousemove --sync "$1" "$2" click 1; }
 # Under wine the first click after a box may only bring the window forward:
 # click_until X Y 'CONDITION' clicks again (up to three times) until it holds.
 click_until() {
@@ -250,8 +239,8 @@ click_until() {
 }
 lamp_pixel() {
   local x y
-  read -r x y <<<"$(cell_point "$1" "$2")"
-  pixel $((x - 92 + 15)) "$y"
+  read -r x y <<<"$(panel_lamp_point "$1" "$2")"
+  pixel "$x" "$y"
 }
 lamps_show() {
   local p=$1 want=$2 lit unlit n c
@@ -270,7 +259,7 @@ sim_received() { grep -q "^rx 0 $(hex "$1")\$" "$work/sim.out"; }
 # 4. A click on the location cell connects the module and records it.
 step "clique na célula de conexão da posição 1"
 geometry
-read -r cx cy <<<"$(cell_point 1 0)"
+read -r cx cy <<<"$(panel_cell_point 1 0)"
 click_at "$cx" "$cy"
 until_ok 10 '[ "$(events Conexão "Conectado a Depósito")" = 1 ]' && ok "registro de conexão gravado" ||
   die "o clique não conectou o módulo (registros: $(q 'SELECT Tipo_evento, Descrição FROM BD_Eventos'))"
@@ -288,7 +277,7 @@ until_ok 5 '[ "$(events Entrada "Depósito: E2-ON")" -ge 1 ]' && ok "mudanças d
 
 # 6. An output click sends the exact set-outputs bytes; a click in the gap sends nothing.
 step "clique na saída 1 e no intervalo ao lado"
-read -r ox oy <<<"$(cell_point 1 5)"
+read -r ox oy <<<"$(panel_cell_point 1 5)"
 click_at "$ox" "$oy"
 until_ok 5 'sim_received "<MTCPQLM010100100010001>"' && ok "o módulo recebeu <MTCPQLM010100100010001>" ||
   fail "o comando de saídas não chegou ao módulo"
@@ -296,7 +285,7 @@ until_ok 5 '[ "$(events Saída "Depósito: S1 ligada")" = 1 ]' && ok "registro d
 commands() { grep -c "^rx 0 $(hex '<MTCPQLM010')" "$work/sim.out" || true; }
 polls() { grep -c "^rx 0 $(hex '<MTCPQLM9')" "$work/sim.out" || true; }
 sent=$(commands)
-click_at $((ox + 92 + 5)) "$oy"
+click_at $((X + (cell_x[1] + cell_x[2]) / 2)) "$oy" # the 10 px gap between two columns
 seen=$(polls)
 until_ok 5 '[ "$(polls)" -ge $((seen + 2)) ]' || fail "o painel parou de consultar o módulo"
 [ "$(commands)" = "$sent" ] && ok "clique no intervalo não enviou nada" || fail "clique no intervalo enviou um comando"
@@ -305,7 +294,8 @@ until_ok 5 '[ "$(polls)" -ge $((seen + 2)) ]' || fail "o painel parou de consult
 # opens the configuration tab (and disconnects the module, which a box says).
 step "roda do mouse sobre as abas, senha de acesso"
 geometry
-xdotool mousemove --sync $((X + WIDTH * 3 / 4)) $((Y + 58 + 24)) click 5
+read -r tx ty <<<"$(panel_tab_point 1)"
+xdotool mousemove --sync "$tx" "$ty" click 5
 until_ok 10 '[ -n "$(window "^SENHA$")" ]' || die "a roda do mouse não pediu a senha de acesso"
 ok "a janela SENHA apareceu"
 xdotool windowfocus --sync "$(window '^SENHA$')" 2>/dev/null || true
@@ -319,10 +309,8 @@ until_ok 5 '[ "$(events Desconexão "Desconectado de Depósito")" = 1 ]' && ok "
   fail "sem registro de desconexão"
 
 # 8. A location inserted with mouse and keys is stored with the exact columns.
-# The configuration tab lays its fields out by the font's size; the points
-# below are those of wine's fallback font, checked on the button's colour first.
 insert_location() {
-  local shown
+  local shown x y
   win=$(main_window)
   until_ok 5 'geometry; [ "$WIDTH" -lt 975 ]' || fail "a aba CONFIGURAR não abriu (${WIDTH}x$HEIGHT)"
   # A few seconds after the tab opens, a box tells what to do first.
@@ -335,31 +323,37 @@ insert_location() {
     fail "a aba CONFIGURAR não disse o que fazer"
   fi
   # The window repaints where the box was a moment after the box goes.
-  if ! until_ok 5 'shot && [ "$(pixel $((X + 439)) $((Y + 231)))" = 1f3f8f ]'; then
+  read -r x y <<<"$(form_point ImgNovo)"
+  if ! until_ok 5 'shot && [ "$(pixel "$x" "$y")" = 1f3f8f ]'; then
     fail "o botão INSERIR NOVO não está onde se espera"
     keep_shot configurar
     return
   fi
   # INSERIR NOVO: the location field opens (turns white).
-  field_open() { shot && [ "$(pixel $((X + 289)) $((Y + 154)))" = ffffff ]; }
-  click_until $((X + 439)) $((Y + 231)) field_open || fail "INSERIR NOVO não abriu os campos"
-  click_at $((X + 289)) $((Y + 154)) # Local
+  field_open() {
+    local fx fy
+    read -r fx fy <<<"$(form_point EditLocal)"
+    shot && [ "$(pixel "$fx" "$fy")" = ffffff ]
+  }
+  click_until "$x" "$y" field_open || fail "INSERIR NOVO não abriu os campos"
+  click_form EditLocal
   xdotool type --delay 40 Sala
   # Posição na tela: its list opens as a window of the program's own; the keys
   # move in the open list and Return chooses, so taken positions are passed by.
   windows() { xdotool search --onlyvisible --class painel-r2t6 | wc -l; }
   shown=$(windows)
-  click_until $((X + 464)) $((Y + 154)) '[ "$(windows)" -gt "$shown" ]' || fail "a lista de posições não abriu"
+  read -r x y <<<"$(form_point ComboBoxPosicao)"
+  click_until "$x" "$y" '[ "$(windows)" -gt "$shown" ]' || fail "a lista de posições não abriu"
   xdotool key Home Down Down Down Return # "", "01", "02", "03"
   until_ok 5 '[ "$(windows)" = "$shown" ]' || fail "a lista de posições não fechou"
-  click_at $((X + 289)) $((Y + 179)) # IP
+  click_form Edit2 # IP
   xdotool type --delay 40 127.0.0.1
-  click_at $((X + 464)) $((Y + 179)) # Porta
+  click_form Edit6 # Porta
   xdotool type --delay 40 5000
-  click_at $((X + 289)) $((Y + 204)) # Núm. série
+  click_form Edit3 # Núm. série
   xdotool type --delay 40 12345
   keep_shot inserir
-  click_at $((X + 49)) $((Y + 231)) # Inserir
+  click_form ButtonConfirma # Inserir
   until_ok 10 '[ -n "$(box_window)" ]' || { fail "Inserir não mostrou a caixa"; return; }
   text=$(box_text || true)
   case $text in
@@ -380,7 +374,7 @@ want="Sala|03|127.0.0.1|5000|12345||1234||0|0||0|0||0|1||0|1"
 step "F2: relatório de eventos"
 geometry
 # Back to CONTROLAR, where F2 is heard.
-click_until $((X + WIDTH / 4)) $((Y + 58 + 24)) 'geometry; [ "$WIDTH" = 975 ]' || fail "CONTROLAR não voltou (${WIDTH}x$HEIGHT)"
+click_until $((X + WIDTH / 4)) $((Y + tab_y)) 'geometry; [ "$WIDTH" = 975 ]' || fail "CONTROLAR não voltou (${WIDTH}x$HEIGHT)"
 for _ in 1 2 3; do
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   xdotool key F2
@@ -393,30 +387,22 @@ report=$(window '^Relat')
 # dark text. Read from the window itself (under wine without a window manager
 # the root window's picture of it stays black).
 report_rows() {
-  local f order bytes line data i y dark n=0
-  xwd -id "$report" -silent -out "$work/report.xwd"
-  read -r -d '' -a f < <(od -An -tu4 --endian=big -N 80 "$work/report.xwd") || true
-  order=${f[7]} bytes=$((f[11] / 8)) line=${f[12]} data=$((f[0] + f[19] * 12))
-  for ((i = 0; i < 15; i++)); do
-    y=$((43 + 23 * i)) # rows of 23 under a header ending at 32
+  local row dark n=0
+  shot "$report"
+  for row in "${report_row_y[@]}"; do
     # Text pixels differ from the cell's own background (the selected row is
     # light text on the highlight colour).
-    dark=$(od -An -tu1 -v -j $((data + y * line + 52 * bytes)) -N $((74 * bytes)) "$work/report.xwd" |
-      tr -s ' ' '\n' | awk 'NF' |
-      awk -v n="$bytes" '{ b[(NR - 1) % n] = $1 }
-        NR % n == 0 {
-          if (NR == n) { r = b[0]; g = b[1]; u = b[2] }
-          d0 = b[0] - r; d1 = b[1] - g; d2 = b[2] - u
-          if (d0 * d0 + d1 * d1 + d2 * d2 > 3 * 64 * 64) t++
-        }
-        END { print t + 0 }')
+    dark=$(pixels_from $((report_event_x + 2)) "$row" $((report_event_w - 4)) |
+      awk 'NR == 1 { r = $1; g = $2; u = $3 }
+           { d0 = $1 - r; d1 = $2 - g; d2 = $3 - u; if (d0 * d0 + d1 * d1 + d2 * d2 > 3 * 64 * 64) t++ }
+           END { print t + 0 }')
     ((dark > 0)) && n=$((n + 1))
   done
   echo "$n"
 }
 if [ -n "$report" ]; then
   records=$(q "SELECT count(*) FROM BD_Eventos WHERE Tipo_evento <> ''")
-  want=$((records < 15 ? records : 15))
+  want=$((records < ${#report_row_y[@]} ? records : ${#report_row_y[@]}))
   keep_shot relatorio
   until_ok 5 '[ "$(report_rows)" = "$want" ]' && ok "o relatório mostra os $records registros do arquivo" ||
     fail "o relatório mostra $(report_rows) linhas com registro (o arquivo tem $records)"
@@ -546,7 +532,7 @@ step "fim da sessão com um módulo conectado"
 win=$(main_window)
 geometry
 linked=$(events Conexão "Conectado a Depósito")
-read -r cx cy <<<"$(cell_point 1 0)"
+read -r cx cy <<<"$(panel_cell_point 1 0)"
 click_at "$cx" "$cy"
 until_ok 10 '[ "$(events Conexão "Conectado a Depósito")" -gt "$linked" ]' || fail "o clique não conectou o módulo"
 unlinked=$(events Desconexão "Desconectado de Depósito")

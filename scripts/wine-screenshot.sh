@@ -8,8 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$root/docs/painel-wine.png}")
-build=$root/build
-. "$root/scripts/screen-lib.sh"
+bin=$root/build
+. "$root/scripts/lib/all.sh"
 setup=$(windows_installer)
 [ -e "$setup" ] || { echo "falta $setup: rode bash scripts/windows-build.sh" >&2; exit 1; }
 bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3 wine wine64 imagemagick
@@ -17,16 +17,17 @@ session
 own_display 1280x800
 
 mkfifo "$work/sim.in"
-"$build/tools/painel-r2t6-sim" --module 0:10001 --module 0:10002 --module 0:10003 <"$work/sim.in" >"$work/sim.out" 2>&1 &
+"$bin/tools/painel-r2t6-sim" --module 0:10001 --module 0:10002 --module 0:10003 <"$work/sim.in" >"$work/sim.out" 2>&1 &
 pids+=("$!")
 exec 4>"$work/sim.in"
 until_ok 10 'grep -q ^ready "$work/sim.out"'
 port() { awk -v m="$1" '$1 == "listening" && $2 == m { print $3 }' "$work/sim.out"; }
 
 brazilian_locale
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 LANG=pt_BR.UTF-8 \
-  WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv="
-wineboot -i >/dev/null 2>&1 && wineserver -w
+export LANG=pt_BR.UTF-8
+wine_prefix "$work/prefix"
+layout_probe=(wine "$root/build-win/cmake/tools/r2t6-layout.exe")
+panel_layout 2 592x450
 wine "$setup" /S >/dev/null 2>&1
 until_ok 30 '[ -e "$WINEPREFIX/drive_c/Program Files/Painel R2T6/painel-r2t6.exe" ]'
 wine "C:\\Program Files\\Painel R2T6\\painel-r2t6-init.exe" \
@@ -35,13 +36,15 @@ wine "C:\\Program Files\\Painel R2T6\\painel-r2t6-init.exe" \
 sqlite3 "$WINEPREFIX/drive_c/QLM_RediruZedozeda_T6/Bd" \
   "UPDATE Bd_Valores SET Qtde_modulos = 3, Form_width = 592, Form_heigth = 450 WHERE rowid = (SELECT min(rowid) FROM Bd_Valores);"
 (wine "C:\\Program Files\\Painel R2T6\\painel-r2t6.exe" >/dev/null 2>&1 &) # not a job of this shell: wineserver ends it
-main_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
-until_ok 30 '[ -n "$(main_window)" ]'
-win=$(main_window)
+until_ok 30 '[ -n "$(panel_window)" ]'
+win=$(panel_window)
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$win")"
-# Header band 58, tab bar 48, list boxes 8 below the page's top; cells 184 x 31, columns 194 apart.
-cell() { xdotool mousemove --sync $((X + 2 + ($1 - 1) * 194 + 92)) $((Y + 106 + 8 + $2 * 31 + 15)) click 1; }
+geometry_of "$win"
+cell() { # position row
+  local x y
+  read -r x y <<<"$(panel_cell_point "$1" "$2")"
+  click_at "$x" "$y"
+}
 polled() { awk '$1 == "rx" { print $2 }' "$work/sim.out" | sort -u | wc -l; }
 for p in 1 2 3; do cell "$p" 0; sleep 0.5; done
 until_ok 10 '[ "$(polled)" = 3 ]'

@@ -31,3 +31,9 @@ pixel() { # x y -> rrggbb, from the last shot
     awk -v o="$xwd_order" '{ if (o == 0) print $3 $2 $1; else print $(NF - 2) $(NF - 1) $NF }'
 }
 hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+pixels_from() { # x y n -> "r g b" (decimal) of n pixels along the row, one a line, from the last shot
+  od -An -tu1 -v -j $((xwd_data + $2 * xwd_line + $1 * xwd_bytes)) -N $(($3 * xwd_bytes)) "$work/shot.xwd" |
+    tr -s ' ' '\n' | awk 'NF' | awk -v n="$xwd_bytes" -v o="$xwd_order" '
+      { b[(NR - 1) % n] = $1 }
+      NR % n == 0 { if (o == 0) print b[2], b[1], b[0]; else print b[n - 3], b[n - 2], b[n - 1] }'
+}

@@ -1,11 +1,14 @@
 # shellcheck shell=bash
 # The panel's main window on the session's display, where its cells and
 # widgets are, and clicking them. Where things are is measured on the real
-# window by the build's r2t6-layout (tests/support/layoutprobe.cpp), never
-# written here, so a changed cell size or style moves the clicks with it.
+# window by the build's r2t6-layout (tools/layout), never written here, so a
+# changed cell size or style moves the clicks with it. $layout_probe, when
+# set, is the command that runs it (the Windows one under wine); otherwise the
+# Linux one in $bin runs offscreen.
 
 # What panel_layout measures; nothing until it has run.
 cell_x=() cell_y=() row_step=0 lamp_dx=0 tab_y=0 header_y=0
+report_row_y=() report_event_x=0 report_event_w=0
 declare -A widget_x=() widget_y=()
 
 panel_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
@@ -16,14 +19,19 @@ geometry_of() { # WINDOW: sets X Y WIDTH HEIGHT
 # panel_layout QUANTITY [WIDTHxHEIGHT] [--config] [OBJECT...]: where things are
 # with the quantity selector's item QUANTITY (0 "01" .. 6 ">10") at that size:
 # cell_x/cell_y (by position), row_step, lamp_dx, tab_y, header_y, and
-# widget_x/widget_y by object name (see the probe). Needs $bin, the build folder.
+# widget_x/widget_y by object name (see the probe).
+layout_probe=()
 panel_layout() {
-  local q=$1 size=
+  local q=$1 size='' said
   shift
   if [[ "${1:-}" == *x* ]]; then size=$1 && shift; fi
-  local said
-  # shellcheck disable=SC2154 # $bin is the sourcing script's
-  said=$("$bin/tests/r2t6-layout" --quantity "$q" ${size:+--size "$size"} "$@" 2>/dev/null) || return 1
+  if ((${#layout_probe[@]})); then
+    said=$("${layout_probe[@]}" --quantity "$q" ${size:+--size "$size"} "$@" 2>/dev/null | tr -d '\r') || return 1
+  else
+    # shellcheck disable=SC2154 # $bin is the sourcing script's
+    said=$(QT_QPA_PLATFORM=offscreen "$bin/tools/r2t6-layout" --quantity "$q" ${size:+--size "$size"} "$@" 2>/dev/null) ||
+      return 1
+  fi
   eval "$said"
 }
 # Points on the screen, from the last geometry_of and panel_layout.
