@@ -63,6 +63,9 @@ struct Rig {
 
     LinkController& link() { return w ? w->link() : *app->link(); }
     ControlPanel& panel() { return w ? w->panel() : *panel_; }
+    ConnectPasswordDialog& asker() { return w ? w->connectPasswordDialog() : *asker_; }
+    // What the operator sees and clicks: the window, or the panel on its own.
+    QWidget* shown() { return w ? static_cast<QWidget*>(w.get()) : panel_.get(); }
     PainelState& st() { return w ? w->state() : app->state(); }
     QString cell(int p) { return panel().connectionText(p); }
 
@@ -93,20 +96,17 @@ struct Rig {
         for (const QVariantMap& r : events(tipo)) out << r.value(QStringLiteral("Descrição")).toString();
         return out;
     }
-    // Start-up's storage and panel steps, in the window's order, on views no window holds.
+    // Start-up's storage and panel steps on views no window holds; the
+    // connection password dialog opens over the panel, as over the window.
     void startWithoutWindow(std::unique_ptr<ToneOutput> t) {
         app = std::make_unique<PanelApp>(folder.path(), std::move(t));
         panel_ = std::make_unique<ControlPanel>(folder.path());
         report_ = std::make_unique<ReportWindow>(app->state());
-        asker_ = std::make_unique<ConnectPasswordDialog>();
-        app->open(*panel_, *report_, *asker_);
-        report_->setEventLog(app->eventLog());
-        app->eventLog()->prepareTable();
-        app->eventLog()->fillGrid();
-        if (app->readSettings().present) app->restoreEventNumberAndSize();
-        app->eventLog()->placeWritePosition();
-        panel_->clearAllCells();
-        panel_->fillAtStartup(app->valores(), app->state());
+        asker_ = std::make_unique<ConnectPasswordDialog>(panel_.get());
+        const Startup s = app->start(*panel_, *report_, *asker_);
+        if (s.failure) std::rethrow_exception(s.failure);
+        // Shown on its own, the panel has the room the window of the stored size gives it.
+        if (s.size) panel_->resize(*s.size);
     }
     int eventCount() const {
         int n = 0;
