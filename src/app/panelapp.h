@@ -1,8 +1,9 @@
 #pragma once
 // The application object: owns the runtime state, the two connections to Bd,
 // the tables, the event log, the module link and the output actuator,
-// start-up's storage work, the settings row and the closing sequence. It is built before any window; the
-// main window shows what it holds. User-interface thread only.
+// start-up's storage work, the settings row and the closing sequence. It is
+// built before any window; the main window shows what it holds.
+// User-interface thread only.
 
 #include "core/state.h"
 
