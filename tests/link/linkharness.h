@@ -17,6 +17,7 @@
 #include "panel/connectpassworddialog.h"
 #include "panel/controlpanel.h"
 #include "panel/reportwindow.h"
+#include "storage/modulerecords.h"
 
 #include <unistd.h>
 #include <QDir>
@@ -87,13 +88,13 @@ struct Rig {
     // Event records of one kind (Tipo_evento), in table order.
     QList<QVariantMap> events(const QString& tipo) const {
         QList<QVariantMap> out;
-        for (const QVariantMap& r : folder.rows(QStringLiteral("BD_Eventos")))
-            if (r.value(QStringLiteral("Tipo_evento")).toString() == tipo) out << r;
+        for (const QVariantMap& r : folder.rows(kEventosTable))
+            if (r.value(col::Tipo_evento).toString() == tipo) out << r;
         return out;
     }
     QStringList descriptions(const QString& tipo) const {
         QStringList out;
-        for (const QVariantMap& r : events(tipo)) out << r.value(QStringLiteral("Descrição")).toString();
+        for (const QVariantMap& r : events(tipo)) out << r.value(col::Descricao).toString();
         return out;
     }
     // Start-up's storage and panel steps on views no window holds; the
@@ -110,8 +111,8 @@ struct Rig {
     }
     int eventCount() const {
         int n = 0;
-        for (const QVariantMap& r : folder.rows(QStringLiteral("BD_Eventos")))
-            if (!r.value(QStringLiteral("Tipo_evento")).toString().isEmpty()) ++n;
+        for (const QVariantMap& r : folder.rows(kEventosTable))
+            if (!r.value(col::Tipo_evento).toString().isEmpty()) ++n;
         return n;
     }
 };

@@ -89,7 +89,7 @@ void TestConnection::connectThenDisconnect_data() {
 void TestConnection::connectThenDisconnect() {
     QFETCH(int, p);
     Simulator sim({QStringLiteral("0")});
-    ModuleRecord m = moduleAt(p, sim.port(0));
+    test::ModuleRecord m = moduleAt(p, sim.port(0));
     m.btp = {false, true, false, true};
     Rig rig({m}, Rig::Windowless);
     QTimer& timer = rig.link().pollTimer(p);
@@ -112,9 +112,9 @@ void TestConnection::connectThenDisconnect() {
 
     const QList<QVariantMap> on = rig.events(tipoConexao());
     QCOMPARE(on.size(), 1);
-    QCOMPARE(on[0].value(QStringLiteral("Descrição")).toString(), QStringLiteral("Conectado a Casa"));
-    QCOMPARE(on[0].value(QStringLiteral("Ip_causador")).toString(), kHost);
-    QCOMPARE(on[0].value(QStringLiteral("Ns_causador")).toString(), QStringLiteral("- - - - -"));
+    QCOMPARE(on[0].value(col::Descricao).toString(), QStringLiteral("Conectado a Casa"));
+    QCOMPARE(on[0].value(col::Ip_causador).toString(), kHost);
+    QCOMPARE(on[0].value(col::Ns_causador).toString(), QStringLiteral("- - - - -"));
 
     rig.link().connectClick(p);
     QCOMPARE(rig.cell(p), QStringLiteral("Casa\rDesconectado"));
@@ -147,9 +147,9 @@ void TestConnection::recordLookup() {
     QFETCH(int, p);
     QFETCH(QString, expected);
     Simulator sim({QStringLiteral("0")});
-    QList<ModuleRecord> records;
+    QList<test::ModuleRecord> records;
     for (int i = 0; i < positions.size(); ++i) {
-        ModuleRecord m = moduleAt(1, sim.port(0), QStringLiteral("Modulo%1").arg(i + 1));
+        test::ModuleRecord m = moduleAt(1, sim.port(0), QStringLiteral("Modulo%1").arg(i + 1));
         m.posicao = positions[i];
         records << m;
     }
@@ -169,7 +169,7 @@ void TestConnection::noRecordForPosition_data() {
 
 void TestConnection::noRecordForPosition() {
     QFETCH(bool, otherModule);
-    QList<ModuleRecord> records;
+    QList<test::ModuleRecord> records;
     if (otherModule) records << moduleAt(2, 5000);
     Rig rig(records, Rig::Windowless);
     const int before = rig.eventCount();
@@ -203,7 +203,7 @@ void TestConnection::connectionPassword() {
     QFETCH(int, how);
     QFETCH(bool, accepted);
     Simulator sim({QStringLiteral("0")});
-    ModuleRecord m = moduleAt(5, sim.port(0));
+    test::ModuleRecord m = moduleAt(5, sim.port(0));
     m.senha = QStringLiteral("s3nh4");
     Rig rig({m}, Rig::Windowless);
 
@@ -219,7 +219,7 @@ void TestConnection::connectionPassword() {
 
 void TestConnection::wrongPasswordWhileConnectedKeepsPolling() {
     Simulator sim({QStringLiteral("0")});
-    ModuleRecord m = moduleAt(2, sim.port(0));
+    test::ModuleRecord m = moduleAt(2, sim.port(0));
     m.senha = QStringLiteral("abc");
     Rig rig({m}, Rig::Windowless);
     answerPassword(QStringLiteral("abc"));
@@ -257,11 +257,12 @@ void TestConnection::connectFailure_data() {
 void TestConnection::connectFailure() {
     QFETCH(QString, host);
     QFETCH(int, port);
-    ModuleRecord m = moduleAt(8, quint16(port));
+    test::ModuleRecord m = moduleAt(8, quint16(port));
     m.ip = host;
     Rig rig({m}, Rig::Windowless);
     // Changed after start-up: the click shows the record as it is now, even though it then fails.
-    rig.folder.exec(QStringLiteral("UPDATE Bd_Valores SET Local = ?, E2n = ?, BT3p = ? WHERE Posicao_tela = ?"),
+    rig.folder.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ? WHERE %5 = ?")
+                        .arg(kValoresTable, col::Local, col::inputName(2), col::outputPulse(3), col::Posicao_tela),
                     {QStringLiteral("Garagem"), QStringLiteral("Fumaca"), 1, QStringLiteral("08")});
 
     QElapsedTimer clock;
@@ -279,7 +280,7 @@ void TestConnection::connectFailure() {
 
 void TestConnection::portAboveRangeWrapsModulo65536() {
     Simulator sim({QStringLiteral("0")});
-    ModuleRecord m = moduleAt(3, sim.port(0));
+    test::ModuleRecord m = moduleAt(3, sim.port(0));
     m.porta = QString::number(int(sim.port(0)) + 65536);
     Rig rig({m}, Rig::Windowless);
     rig.link().connectClick(3);
@@ -435,7 +436,7 @@ void TestConnection::operatorAnswersConnectionPassword() {
     QFETCH(int, key);
     QFETCH(bool, accepted);
     Simulator sim({QStringLiteral("0")});
-    ModuleRecord m = moduleAt(3, sim.port(0));
+    test::ModuleRecord m = moduleAt(3, sim.port(0));
     m.senha = QStringLiteral("s3nh4");
     Rig rig({m}, Rig::Windowless);
     QWidget* win = rig.shown();
