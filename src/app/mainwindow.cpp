@@ -158,28 +158,21 @@ void TQLM_Mobile::showEvent(QShowEvent* e) {
 void TQLM_Mobile::FormShow() {
     if (shown_) return;
     shown_ = true;  // runs once, also when a step fails
-    // A failing step ends start-up with its message; the window stays up with
-    // what was done so far, at its design size until the stored one is restored.
     guarded([this] {
-        try {
-            showSteps();
-        } catch (...) {
-            if (!sizeRestored_) placeAtDesignSize();
-            throw;
-        }
+        TabControl1->setCurrentIndex(0);
+        config_->hideValueControls(true);
+        const Startup s = app_->start(*panel_, *report_, *connectDialog_);
+        if (LinkController* link = app_->link()) link->onRecordLoaded = [this] { config_->enableRecordImages(); };
+        showStartup(s);
+        if (!s.failure) return;
+        // A failing step ends start-up with its message; the window stays up with
+        // what was done so far, at its design size until the stored one is restored.
+        if (!sizeRestored_) placeAtDesignSize();
+        std::rethrow_exception(s.failure);
     });
 }
 
 void TQLM_Mobile::placeAtDesignSize() { setSizeCentered(kDesignWidth, kDesignHeight, 0); }
-
-void TQLM_Mobile::showSteps() {
-    TabControl1->setCurrentIndex(0);
-    config_->hideValueControls(true);
-    const Startup s = app_->start(*panel_, *report_, *connectDialog_);
-    if (LinkController* link = app_->link()) link->onRecordLoaded = [this] { config_->enableRecordImages(); };
-    showStartup(s);
-    if (s.failure) std::rethrow_exception(s.failure);
-}
 
 void TQLM_Mobile::showStartup(const Startup& s) {
     if (!s.settingsRead) return;  // stopped before the settings row: FormShow places the window

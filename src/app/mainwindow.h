@@ -100,9 +100,8 @@ private:
     TQLM_Mobile(std::unique_ptr<PanelApp> owned, PanelApp* app, QWidget* parent);
     WindowSettings windowSettings() const;  // what the closing sequence stores of this window
     ConfigWindow configWindow();            // what the configuration tab may ask of this window
-    void showSteps();
-    void showStartup(const Startup& s);  // what start-up reached: the selector, the size, the box
-    void placeAtDesignSize();            // 1451 × 863, centred on the screen
+    void showStartup(const Startup& s);     // what start-up reached: the selector, the size, the box
+    void placeAtDesignSize();               // 1451 × 863, centred on the screen
     void pageChanged(int index);
     void closeWindows();
 
