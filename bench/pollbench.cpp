@@ -13,6 +13,8 @@
 #include "link/replyreader.h"
 #include "panel/controlpanel.h"
 #include "panel/reportwindow.h"
+#include "storage/modulerecords.h"
+#include "storage/schema.h"
 #include "storage/table.h"
 #include "support/testsupport.h"
 
@@ -143,12 +145,10 @@ int syncLevel(Database& db) {
 // is in the file, read through a connection of its own (what another process,
 // or the program after a restart, would find there).
 bool fileHoldsEvents(const test::DataFolder& folder, const std::deque<QString>& events) {
-    static const char* const kColumns[] = {"Indice",      "Tipo_evento", "Descrição",   "Data_evento",
-                                           "Hora_evento", "Ip_causador", "Ns_causador", "Acao"};
     QSet<QString> stored;
-    for (const QVariantMap& row : folder.rows(QStringLiteral("BD_Eventos"))) {
+    for (const QVariantMap& row : folder.rows(kEventosTable)) {
         QStringList texts;
-        for (const char* c : kColumns) texts << row.value(QString::fromUtf8(c)).toString();
+        for (const QString& c : eventosColumns()) texts << row.value(c).toString();  // the grid's order
         stored.insert(texts.join(u'|'));
     }
     for (const QString& e : events)

@@ -7,6 +7,7 @@
 
 #include "app/mainwindow.h"
 #include "link/moduleclient.h"
+#include "storage/modulerecords.h"
 #include "support/testsupport.h"
 
 #include <sqlite3.h>
@@ -39,7 +40,7 @@ int startupMain(int repeats, int argc, char** argv) {
     test::DataFolder folder;
     for (int p = 1; p <= kPositions; ++p) folder.addModule(moduleRecord(p, ModuleClient::kDefaultPort));
     folder.addEvents(201);
-    folder.setSetting(QStringLiteral("Ultimo_indice_registrado"), 37);
+    folder.setSetting(col::Ultimo_indice_registrado, 37);
 
     MessageRecorder messages;
     ScopedMessageSink sink(&messages);

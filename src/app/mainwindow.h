@@ -5,6 +5,7 @@
 // configuration tab), the auxiliary windows, and it hears the function keys.
 // User-interface thread only.
 
+#include "app/headerband.h"
 #include "app/panelapp.h"
 #include "config/configtab.h"
 #include "core/state.h"
@@ -17,12 +18,9 @@ class QComboBox;
 class QLabel;
 class QTabWidget;
 class QTimer;
-class QFrame;
-class QSpacerItem;
 
 namespace r2t6 {
 
-class Database;
 class Table;
 class EventLog;
 class LinkController;
@@ -33,13 +31,7 @@ class ConfigTab;
 class ReportWindow;
 class HelpWindow;
 class ConnectPasswordDialog;
-
-// Window size for each item of the quantity selector ("01".."05", ">5", ">10").
-struct QuantitySize {
-    int width;
-    int height;
-};
-QuantitySize quantitySize(int q);
+class FunctionKeys;
 
 class TQLM_Mobile : public QWidget {
     Q_OBJECT
@@ -67,10 +59,10 @@ public:
     HelpWindow& helpWindow() { return *help_; }
     ConnectPasswordDialog& connectPasswordDialog() { return *connectDialog_; }
 
-    QFrame* Rectangle1 = nullptr;    // header band
-    QLabel* Label4 = nullptr;        // "Qtde:"
-    QComboBox* ComboBox2 = nullptr;  // quantity selector
-    QLabel* Image1 = nullptr;        // exit image
+    HeaderBand* Rectangle1 = nullptr;  // header band; the parts below are its own
+    QLabel* Label4 = nullptr;          // "Qtde:"
+    QComboBox* ComboBox2 = nullptr;    // quantity selector
+    QLabel* Image1 = nullptr;          // exit image
     QTabWidget* TabControl1 = nullptr;
     QTimer* TimerFechar = nullptr;
     // The brand at the left of the header band, shown where it fits whole.
@@ -95,29 +87,21 @@ public:
     // Window placement helpers shared with the configuration tab:
     // left := (desktop width − width) div 2; top := (desktop height − height) div 2 + dy.
     void setSizeCentered(int width, int height, int dy);
-    bool maximized() const;
     // Back to "CONTROLAR" with a slide, without rebuilding the panel.
     void slideBackToControlar();
-    // Runs the close sequence of every connected position; whether there was
-    // one. Nothing to do when start-up could not open the tables.
-    bool disconnectAllModules();
 
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TQLM_Mobile(std::unique_ptr<PanelApp> owned, PanelApp* app, QWidget* parent);
     WindowSettings windowSettings() const;  // what the closing sequence stores of this window
-    void buildHeader();
-    void fitHeader();             // shows the brand only where it fits whole
-    ConfigWindow configWindow();  // what the configuration tab may ask of this window
-    void showSteps();
-    void openTables();
-    void placeAtDesignSize();  // 1451 × 863, centred on the screen
+    ConfigWindow configWindow();            // what the configuration tab may ask of this window
+    void showStartup(const Startup& s);     // what start-up reached: the selector, the size, the box
+    void placeAtDesignSize();               // 1451 × 863, centred on the screen
     void pageChanged(int index);
     void closeWindows();
 
@@ -129,12 +113,10 @@ private:
     ReportWindow* report_ = nullptr;
     HelpWindow* help_ = nullptr;
     ConnectPasswordDialog* connectDialog_ = nullptr;
-    QSpacerItem* brandGap_ = nullptr;
+    FunctionKeys* keys_ = nullptr;
     bool shown_ = false;
-    bool sizeRestored_ = false;   // start-up got as far as the stored window size
-    bool exitRequested_ = false;  // the exit image was clicked (or the window closed)
-    bool closeAllowed_ = false;   // set by the closing tick: only it ends the program
-    bool ending_ = false;         // the closing tick or an ending from outside has begun
+    bool sizeRestored_ = false;  // start-up got as far as the stored window size
+    bool closeAllowed_ = false;  // set by the closing tick: only it ends the program
 };
 
 }  // namespace r2t6

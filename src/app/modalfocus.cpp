@@ -1,7 +1,7 @@
 #include "app/modalfocus.h"
 
 #include <QApplication>
-#include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace r2t6 {
@@ -34,6 +34,20 @@ void ModalFocusReturn::returnFrom(QWidget* modal) {
     // arrive after it is gone and leave no window active. So the request is
     // made even when the target looks active already; it lands after the stale one.
     target->activateWindow();
+}
+
+FunctionKeys::FunctionKeys(QWidget* window, std::function<void(int key)> keyUp)
+    : QObject(window), window_(window), keyUp_(std::move(keyUp)) {}
+
+bool FunctionKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (static_cast<QWidget*>(watched)->window() == window_ && k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F5) {
+            if (!k->isAutoRepeat()) keyUp_(k->key());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace r2t6

@@ -1,17 +1,20 @@
 #pragma once
-// Gives the keyboard back when a modal window closes. Without a window manager
-// nothing does: the window a box or dialog came from stays inactive, and its
-// focus widget then changes without a focus-in. Installed on the application
-// by the composition root.
+// The main window's keyboard, as filters installed on the application by the
+// composition root: the keyboard given back when a modal window closes, and
+// the function keys heard wherever the focus is.
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QWidget;
 
 namespace r2t6 {
 
+// Without a window manager nothing gives the keyboard back: the window a box or
+// dialog came from stays inactive, and its focus widget then changes without a
+// focus-in.
 class ModalFocusReturn : public QObject {
 public:
     // home: where the keyboard goes when the window a modal one came from is gone.
@@ -25,6 +28,20 @@ private:
 
     QPointer<QWidget> home_;
     QHash<const QWidget*, QPointer<QWidget>> cameFrom_;  // open modal window -> window active before it
+};
+
+// Releases of F1..F5 anywhere inside `window`, whatever has the focus, go to
+// keyUp (auto-repeats dropped) and no further.
+class FunctionKeys : public QObject {
+public:
+    FunctionKeys(QWidget* window, std::function<void(int key)> keyUp);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+    std::function<void(int)> keyUp_;
 };
 
 }  // namespace r2t6

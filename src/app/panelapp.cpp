@@ -1,10 +1,14 @@
 #include "app/panelapp.h"
 
 #include "core/datafolder.h"
+#include "core/dispatch.h"
 #include "eventlog/eventlog.h"
 #include "link/linkcontroller.h"
 #include "link/tone.h"
+#include "panel/connectpassworddialog.h"
+#include "panel/controlpanel.h"
 #include "panel/outputs.h"
+#include "panel/reportwindow.h"
 #include "storage/modulerecords.h"
 #include "storage/table.h"
 
@@ -60,25 +64,71 @@ void PanelApp::open(PanelView& panel, EventView& report, ConnectPasswordAsker& a
     outputs_ = std::make_unique<OutputActuator>(st_, *link_, panel, *log_);
 }
 
-StoredSettings PanelApp::readSettings() {
-    StoredSettings s;
-    Table& t = valores();
-    s.present = t.recordCount() > 0;
-    if (!s.present) return s;
-    t.first();
-    s.quantity = t.asInt(col::Qtde_modulos);
-    st_.SenhaSoftware = t.asText(col::Senha_software);
+Startup PanelApp::start(ControlPanel& panel, ReportWindow& report, ConnectPasswordDialog& asker) {
+    // The operator's clicks on the panel reach the link and the outputs once
+    // they exist; a start-up that stopped early leaves the clicks doing nothing.
+    QObject::connect(&panel, &ControlPanel::connectionClicked, &panel, [this](int p) {
+        guarded([this, p] {
+            if (link_) link_->connectClick(p);
+        });
+    });
+    QObject::connect(&panel, &ControlPanel::outputClicked, &panel, [this](int p, int n) {
+        guarded([this, p, n] {
+            if (outputs_) outputs_->outputClick(p, n);
+        });
+    });
+    Startup s;
+    try {
+        open(panel, report, asker);
+        report.setEventLog(log_.get());
+        log_->prepareTable();
+        log_->fillGrid();
+        readSettings(s);
+        if (s.settingsPresent) restoreEventNumberAndSize(s);
+        log_->placeWritePosition();
+        panel.clearAllCells();
+        panel.fillAtStartup(*valores_, st_);
+    } catch (...) {
+        s.failure = std::current_exception();
+    }
     return s;
 }
 
-QSize PanelApp::restoreEventNumberAndSize() {
+void PanelApp::readSettings(Startup& s) {
+    Table& t = valores();
+    s.settingsRead = true;
+    s.settingsPresent = t.recordCount() > 0;
+    if (!s.settingsPresent) return;
+    t.first();
+    s.quantity = t.asInt(col::Qtde_modulos);
+    st_.SenhaSoftware = t.asText(col::Senha_software);
+}
+
+void PanelApp::restoreEventNumberAndSize(Startup& s) {
     Table& t = valores();
     t.refresh();
     t.first();
     const int last = t.asInt(col::Ultimo_indice_registrado);
     // A number outside the ring would address a grid row that does not exist.
     st_.Num_evento = (last >= 0 && last < kGridRows) ? last : 0;
-    return {t.asInt(col::Form_width), t.asInt(col::Form_heigth)};
+    s.size = QSize(t.asInt(col::Form_width), t.asInt(col::Form_heigth));
+}
+
+void PanelApp::refreshPanel(ControlPanel& panel) {
+    LinkController* link = link_.get();
+    if (!link) return;
+    for (int p = 1; p <= kPositions; ++p) link->closeIfReset(p);
+    panel.refresh(valores(), st_, [link](int p) { return link->isConnected(p); });
+}
+
+bool PanelApp::disconnectAll() { return link_ && link_->disconnectAll(); }
+
+QStringList PanelApp::requestExit() {
+    const bool again = exitRequested_;
+    exitRequested_ = true;
+    QStringList failures;
+    disconnectForExit(again ? &failures : nullptr);
+    return failures;
 }
 
 void PanelApp::disconnectForExit(QStringList* failures) {
@@ -141,9 +191,13 @@ void PanelApp::releaseViews() {
     log_.reset();
 }
 
-QStringList PanelApp::closingTick(const WindowSettings& window) { return finishStorage(kClosingBusyWaitMs, window); }
+QStringList PanelApp::closingTick(const WindowSettings& window) {
+    ending_ = true;
+    return finishStorage(kClosingBusyWaitMs, window);
+}
 
 void PanelApp::endFromOutside(const WindowSettings& window) {
+    ending_ = true;
     QStringList failures;
     disconnectForExit(&failures);
     // Shorter waits than the closing tick's: a session that ends does not wait long.

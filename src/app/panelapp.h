@@ -1,15 +1,18 @@
 #pragma once
 // The application object: owns the runtime state, the two connections to Bd,
-// the tables, the event log, the module link and the output actuator, the
-// settings row and the closing sequence. It is built before any window; the
-// main window shows what it holds. User-interface thread only.
+// the tables, the event log, the module link and the output actuator,
+// start-up's storage work, the settings row and the closing sequence. It is
+// built before any window; the main window shows what it holds.
+// User-interface thread only.
 
 #include "core/state.h"
 
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace r2t6 {
 
@@ -22,6 +25,9 @@ class ConnectPasswordAsker;
 class OutputActuator;
 class PanelView;
 class ToneOutput;
+class ControlPanel;
+class ReportWindow;
+class ConnectPasswordDialog;
 
 // What the window stores in the settings row when the panel closes.
 struct WindowSettings {
@@ -30,10 +36,14 @@ struct WindowSettings {
     int height = 0;
 };
 
-// What start-up reads first from the settings row.
-struct StoredSettings {
-    bool present = false;  // the first row of Bd_Valores exists
-    int quantity = 0;      // Qtde_modulos
+// What start-up reached, in its order: the window shows it, also when a later
+// step failed.
+struct Startup {
+    bool settingsRead = false;     // the settings row was looked for
+    bool settingsPresent = false;  // the first row of Bd_Valores exists
+    int quantity = 0;              // Qtde_modulos
+    std::optional<QSize> size;     // the stored window size, once restored
+    std::exception_ptr failure;    // the step that stopped start-up; null when all ran
 };
 
 class PanelApp {
@@ -61,24 +71,39 @@ public:
     LinkController* link() { return link_.get(); }  // null until open() got that far
     OutputActuator* outputs() { return outputs_.get(); }
 
-    // Start-up's reads of the settings row, in their order: first the quantity
-    // (and SenhaSoftware), then, when the row is there, the event number
-    // (Num_evento) and the stored window size.
-    StoredSettings readSettings();
-    QSize restoreEventNumberAndSize();
+    // Start-up's storage and panel work on the window's views, once: the
+    // panel's clicks bound to the link and the outputs, open(), the
+    // event table prepared and shown in the report's grid, the settings row
+    // read (the quantity and SenhaSoftware, then, when the row is there, the
+    // event number Num_evento and the stored window size), the log's write
+    // position placed and the panel filled with the module records. Stops at
+    // the first failing step and returns it with what was reached.
+    Startup start(ControlPanel& panel, ReportWindow& report, ConnectPasswordDialog& asker);
 
-    // The exit image's disconnections: every open link closed and recorded.
-    // Storage failures are added to `failures` when given, else thrown.
-    void disconnectForExit(QStringList* failures);
+    // The tab refresh on the way back to "CONTROLAR": a reset link is closed
+    // and recorded first, so no timer goes on polling a link the panel then
+    // shows disconnected. Nothing to do when start-up never got to the link.
+    void refreshPanel(ControlPanel& panel);
+    // Runs the close sequence of every connected position; whether there was one.
+    bool disconnectAll();
+
+    // The exit image's disconnections: every open link closed and recorded. A
+    // storage failure ends the first request with its message (thrown); the
+    // operator still asked to leave, so a later request goes on with the rest
+    // whatever fails and returns what failed.
+    QStringList requestExit();
+    void disconnectForExit(QStringList* failures);  // failures added when given, else thrown
+    // The closing tick or an ending from outside has begun: it runs once.
+    bool ending() const { return ending_; }
     // The closing tick's work: waiting records get one more chance (for up to
     // busyWaitMs), the settings row, the log folded back, the tables released.
     // Returns what failed.
     QStringList finishStorage(int busyWaitMs, const WindowSettings& window);
-    // The closing tick: finishStorage() with a wait of 1 s.
+    // The closing tick: finishStorage() with a wait of 1 s; begins the ending.
     QStringList closingTick(const WindowSettings& window);
     // An ending from outside (a signal, the end of the session): the exit
     // image's disconnections and the closing tick's work at once, with waits of
-    // 400 ms. What failed is written to the standard error.
+    // 400 ms. What failed is written to the standard error. Begins the ending.
     void endFromOutside(const WindowSettings& window);
 
     // Lets go of the parts that refer to the window's views (outputs, link,
@@ -86,6 +111,8 @@ public:
     void releaseViews();
 
 private:
+    void readSettings(Startup& s);
+    void restoreEventNumberAndSize(Startup& s);
     void storeSettings(const WindowSettings& window);
 
     QString folder_;
@@ -98,6 +125,8 @@ private:
     std::unique_ptr<EventLog> log_;
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<OutputActuator> outputs_;
+    bool exitRequested_ = false;
+    bool ending_ = false;
 };
 
 }  // namespace r2t6

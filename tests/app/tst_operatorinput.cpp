@@ -13,6 +13,7 @@
 #include "link/linkcontroller.h"
 #include "panel/controlpanel.h"
 #include "panel/reportwindow.h"
+#include "storage/modulerecords.h"
 #include "support/boxwatcher.h"
 #include "support/operatorinput.h"
 #include "support/operatortexts.h"
@@ -161,7 +162,7 @@ void choose(QComboBox* box, Pick how, int index, int downs) {
 }
 
 // Rows of a copy of one database file, read on their own (no log beside them).
-QList<QVariantMap> rowsOf(const QString& file, const char* sql) {
+QList<QVariantMap> rowsOf(const QString& file, const QString& sql) {
     QList<QVariantMap> out;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -169,7 +170,7 @@ QList<QVariantMap> rowsOf(const QString& file, const char* sql) {
         return out;
     }
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK)
         while (sqlite3_step(s) == SQLITE_ROW) {
             QVariantMap row;
             for (int c = 0; c < sqlite3_column_count(s); ++c)
@@ -186,8 +187,7 @@ const char* const kOldReader = "BEGIN; SELECT count(*) FROM BD_Eventos;";
 
 int countEvents(const test::DataFolder& folder, const QString& type) {
     int n = 0;
-    for (const auto& r : folder.rows(QStringLiteral("BD_Eventos")))
-        n += r[QStringLiteral("Tipo_evento")].toString() == type;
+    for (const auto& r : folder.rows(kEventosTable)) n += r[col::Tipo_evento].toString() == type;
     return n;
 }
 
@@ -267,8 +267,8 @@ private slots:
         QFETCH(Way, way);
         QFETCH(QString, password);
         test::DataFolder folder;
-        folder.setSetting(QStringLiteral("Form_width"), 592);
-        folder.setSetting(QStringLiteral("Form_heigth"), 450);
+        folder.setSetting(col::Form_width, 592);
+        folder.setSetting(col::Form_heigth, 450);
         auto w = shownPanel(folder.path());
         QCOMPARE(w->size(), QSize(592, 450));
 
@@ -313,15 +313,16 @@ private slots:
     void everyWayOffConfigurarIsAControlarClick() {
         QFETCH(Way, way);
         test::DataFolder folder;
-        folder.setSetting(QStringLiteral("Form_width"), 592);
-        folder.setSetting(QStringLiteral("Form_heigth"), 450);
+        folder.setSetting(col::Form_width, 592);
+        folder.setSetting(col::Form_heigth, 450);
         test::ModuleRecord m;
         m.local = QStringLiteral("Portaria");
         folder.addModule(m);
         auto w = shownPanel(folder.path());
         QVERIFY(enterConfiguration(*w));
         // A record changed meanwhile shows once the panel is refreshed.
-        folder.exec(QStringLiteral("UPDATE Bd_Valores SET E1n = 'PORTAO' WHERE Local = 'Portaria'"));
+        folder.exec(QStringLiteral("UPDATE %1 SET %2 = 'PORTAO' WHERE %3 = 'Portaria'")
+                        .arg(kValoresTable, col::inputName(1), col::Local));
 
         changePage(*w, way, 0);
         QTRY_COMPARE(w->TabControl1->currentIndex(), 0);
@@ -343,8 +344,8 @@ private slots:
 
     void functionKeysFollowTheTab() {
         test::DataFolder folder;
-        folder.setSetting(QStringLiteral("Form_width"), 592);
-        folder.setSetting(QStringLiteral("Form_heigth"), 450);
+        folder.setSetting(col::Form_width, 592);
+        folder.setSetting(col::Form_heigth, 450);
         auto w = shownPanel(folder.path());
         QWidget* inside = w->panel().ListBoxBotoesSup();
         QTest::keyClick(inside, Qt::Key_F4);
@@ -427,7 +428,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, lastPosition);
         test::DataFolder folder;  // 975 × 760 stored
-        folder.setSetting(QStringLiteral("Qtde_modulos"), stored);
+        folder.setSetting(col::Qtde_modulos, stored);
         auto w = shownPanel(folder.path());
         QCOMPARE(w->size(), QSize(975, 760));
 
@@ -447,7 +448,7 @@ private slots:
 
     void maximisedWindowKeepsItsSize() {
         test::DataFolder folder;
-        folder.setSetting(QStringLiteral("Form_width"), 1025);  // starts maximised
+        folder.setSetting(col::Form_width, 1025);  // starts maximised
         auto w = shownPanel(folder.path());
         QTRY_VERIFY(w->isMaximized());
         const QSize full = w->size();
@@ -467,7 +468,7 @@ private slots:
 
     void disabledSelectorChangesNothing() {
         test::DataFolder folder;
-        folder.setSetting(QStringLiteral("Qtde_modulos"), 3);
+        folder.setSetting(col::Qtde_modulos, 3);
         auto w = shownPanel(folder.path());
         QVERIFY(enterConfiguration(*w));
         QVERIFY(!w->ComboBox2->isEnabled());
@@ -587,7 +588,7 @@ private slots:
         test::ModuleRecord m;
         m.porta = QString::number(sim.port(0));
         folder.addModule(m);
-        folder.setSetting(QStringLiteral("Qtde_modulos"), 1);
+        folder.setSetting(col::Qtde_modulos, 1);
         auto w = shownPanel(folder.path());
         w->link().connectClick(1);
         QVERIFY(w->link().isConnected(1));
@@ -599,14 +600,16 @@ private slots:
         QTemporaryDir copy;
         const QString alone = copy.path() + QStringLiteral("/Bd");
         QVERIFY(QFile::copy(folder.db(), alone));
-        const auto events = rowsOf(alone, "SELECT Tipo_evento FROM BD_Eventos ORDER BY rowid");
+        const auto events =
+            rowsOf(alone, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(col::Tipo_evento, kEventosTable));
         QStringList types;
-        for (const auto& r : events) types << r[QStringLiteral("Tipo_evento")].toString();
+        for (const auto& r : events) types << r[col::Tipo_evento].toString();
         QVERIFY2(types.contains(QStringLiteral("Conexão")), qPrintable(types.join(',')));
         QVERIFY(types.contains(QStringLiteral("Desconexão")));
-        const auto settings = rowsOf(alone, "SELECT * FROM Bd_Valores ORDER BY rowid LIMIT 1");
-        QCOMPARE(settings.value(0).value(QStringLiteral("Ultimo_indice_registrado")).toInt(), 2);
-        QCOMPARE(settings.value(0).value(QStringLiteral("Qtde_modulos")).toInt(), 1);
+        const auto settings =
+            rowsOf(alone, QStringLiteral("SELECT * FROM %1 ORDER BY rowid LIMIT 1").arg(kValoresTable));
+        QCOMPARE(settings.value(0).value(col::Ultimo_indice_registrado).toInt(), 2);
+        QCOMPARE(settings.value(0).value(col::Qtde_modulos).toInt(), 1);
     }
 
     void exitWithTheFileLocked_data() {
@@ -644,18 +647,18 @@ private slots:
         QCOMPARE(countEvents(folder, QStringLiteral("Conexão")), 2);  // nothing stored is lost
         if (released) {
             QCOMPARE(errors(recorder).size(), 1);
-            const auto rows = folder.rows(QStringLiteral("BD_Eventos"));
-            QCOMPARE(rows.value(rows.size() - 2).value(QStringLiteral("Descrição")).toString(),
+            const auto rows = folder.rows(kEventosTable);
+            QCOMPARE(rows.value(rows.size() - 2).value(col::Descricao).toString(),
                      QStringLiteral("Desconectado de M1"));
-            QCOMPARE(rows.value(rows.size() - 1).value(QStringLiteral("Descrição")).toString(),
+            QCOMPARE(rows.value(rows.size() - 1).value(col::Descricao).toString(),
                      QStringLiteral("Desconectado de M2"));
-            QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 4);
+            QCOMPARE(folder.setting(col::Ultimo_indice_registrado).toInt(), 4);
         } else {
             QCOMPARE(errors(recorder).size(), 2);
             QVERIFY2(errors(recorder)[1].startsWith(QStringLiteral("2 registro(s) de evento não puderam ser gravados")),
                      qPrintable(errors(recorder)[1]));
             QCOMPARE(countEvents(folder, QStringLiteral("Desconexão")), 0);
-            QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 2);
+            QCOMPARE(folder.setting(col::Ultimo_indice_registrado).toInt(), 2);
         }
     }
 
@@ -669,7 +672,7 @@ private slots:
         QFETCH(QString, other);
         QFETCH(bool, settingsStored);
         test::DataFolder folder;
-        folder.setSetting(QStringLiteral("Ultimo_indice_registrado"), 7);
+        folder.setSetting(col::Ultimo_indice_registrado, 7);
         folder.addEvents(10);
         auto w = shownPanel(folder.path());
         w->state().Num_evento = 9;
@@ -691,8 +694,8 @@ private slots:
         QVERIFY(seen.first().text.contains(QStringLiteral("checkpoint")));
 
         // Nothing is lost: the log stays beside the file for the next start.
-        QCOMPARE(folder.rowCount(QStringLiteral("BD_Eventos")), 10);
-        QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), settingsStored ? 9 : 7);
+        QCOMPARE(folder.rowCount(kEventosTable), 10);
+        QCOMPARE(folder.setting(col::Ultimo_indice_registrado).toInt(), settingsStored ? 9 : 7);
     }
 
     // ---- a start-up that could not open the tables ------------------------------

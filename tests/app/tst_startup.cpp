@@ -8,6 +8,7 @@
 #include "link/linkcontroller.h"
 #include "panel/controlpanel.h"
 #include "panel/reportwindow.h"
+#include "storage/modulerecords.h"
 #include "storage/table.h"
 #include "support/testsupport.h"
 
@@ -55,7 +56,7 @@ private slots:
         test::DataFolder folder;
         folder.addEvents(rowsBefore);
         auto w = startPanel(folder);
-        QCOMPARE(folder.rowCount(QStringLiteral("BD_Eventos")), rowsAfter);
+        QCOMPARE(folder.rowCount(kEventosTable), rowsAfter);
         QTableWidget* grid = w->reportWindow().StringGrid1;
         QCOMPARE(grid->rowCount(), 201);
         QCOMPARE(grid->item(0, 0) ? grid->item(0, 0)->text() : QString(), firstIndice);
@@ -79,8 +80,8 @@ private slots:
         QFETCH(int, width);
         QFETCH(bool, maximised);
         test::DataFolder folder;
-        folder.setSetting(QStringLiteral("Form_width"), width);
-        folder.setSetting(QStringLiteral("Form_heigth"), 500);
+        folder.setSetting(col::Form_width, width);
+        folder.setSetting(col::Form_heigth, 500);
         auto w = startPanel(folder);
         QCOMPARE(w->isMaximized(), maximised);
         QCOMPARE(w->state().Largura_form, width);
@@ -93,7 +94,7 @@ private slots:
 
     void storedQuantityOnlyPreselects() {
         test::DataFolder folder;
-        folder.setSetting(QStringLiteral("Qtde_modulos"), 3);
+        folder.setSetting(col::Qtde_modulos, 3);
         auto w = startPanel(folder);
         QVERIFY(w->ComboBox2->isVisibleTo(w.get()));
         QCOMPARE(w->ComboBox2->currentText(), QStringLiteral("03"));
@@ -110,7 +111,7 @@ private slots:
 
     void quantityZeroLeavesTheSelectorEmptyAndClosingStillWorks() {
         test::DataFolder folder;
-        folder.setSetting(QStringLiteral("Qtde_modulos"), 0);
+        folder.setSetting(col::Qtde_modulos, 0);
         auto w = startPanel(folder);
         QCOMPARE(w->ComboBox2->currentIndex(), -1);
         const QSize before = w->size();
@@ -118,7 +119,7 @@ private slots:
         QCOMPARE(w->size(), before);
         w->Image1Click();
         w->TimerFecharTimer();
-        QCOMPARE(folder.setting(QStringLiteral("Qtde_modulos")).toInt(), 0);
+        QCOMPARE(folder.setting(col::Qtde_modulos).toInt(), 0);
         QVERIFY(messages->entries.empty());
     }
 
@@ -178,7 +179,7 @@ private slots:
 
     void exitWritesTheSettingsRow() {
         test::DataFolder folder;
-        folder.setSetting(QStringLiteral("Qtde_modulos"), 6);
+        folder.setSetting(col::Qtde_modulos, 6);
         auto w = startPanel(folder);
         w->state().Num_evento = 42;
         w->setSizeCentered(580, 540, -20);  // as the configuration tab leaves it
@@ -186,11 +187,11 @@ private slots:
         w->Image1Click();
         QVERIFY(w->TimerFechar->isActive());
         QVERIFY(closed.wait(2000));  // one second later
-        const auto s = folder.rows(QStringLiteral("Bd_Valores")).value(0);
-        QCOMPARE(s[QStringLiteral("Qtde_modulos")].toInt(), 6);
-        QCOMPARE(s[QStringLiteral("Form_width")].toInt(), 580);
-        QCOMPARE(s[QStringLiteral("Form_heigth")].toInt(), 540);
-        QCOMPARE(s[QStringLiteral("Ultimo_indice_registrado")].toInt(), 42);
+        const auto s = folder.rows(kValoresTable).value(0);
+        QCOMPARE(s[col::Qtde_modulos].toInt(), 6);
+        QCOMPARE(s[col::Form_width].toInt(), 580);
+        QCOMPARE(s[col::Form_heigth].toInt(), 540);
+        QCOMPARE(s[col::Ultimo_indice_registrado].toInt(), 42);
         QVERIFY(!w->isVisible());
         QVERIFY(messages->entries.empty());
     }
@@ -210,14 +211,14 @@ private slots:
         }
         w->TimerFecharTimer();
         int connections = 0, disconnections = 0;
-        for (const auto& r : folder.rows(QStringLiteral("BD_Eventos"))) {
-            connections += r[QStringLiteral("Tipo_evento")].toString() == QStringLiteral("Conexão");
-            disconnections += r[QStringLiteral("Tipo_evento")].toString() == QStringLiteral("Desconexão");
+        for (const auto& r : folder.rows(kEventosTable)) {
+            connections += r[col::Tipo_evento].toString() == QStringLiteral("Conexão");
+            disconnections += r[col::Tipo_evento].toString() == QStringLiteral("Desconexão");
         }
         QCOMPARE(connections, 3);
         QCOMPARE(disconnections, 3);
         // Four records after the start-up row: the next event number is stored.
-        QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 6);
+        QCOMPARE(folder.setting(col::Ultimo_indice_registrado).toInt(), 6);
     }
 
     void missingDatabaseIsReportedAndNotCreated() {
@@ -269,15 +270,15 @@ private slots:
         w->Image1Click();
         w->TimerFecharTimer();
         // No settings row is invented (it would carry an empty access password).
-        QCOMPARE(folder.rowCount(QStringLiteral("Bd_Valores")), 0);
+        QCOMPARE(folder.rowCount(kValoresTable), 0);
     }
 
     void brokenSettingsValueStopsStartUpWithTheStorageText() {
         test::DataFolder folder;
-        folder.exec(QStringLiteral("UPDATE Bd_Valores SET Form_width = NULL"));
+        folder.exec(QStringLiteral("UPDATE %1 SET %2 = NULL").arg(kValoresTable, col::Form_width));
         auto w = startPanel(folder);
         QCOMPARE(messages->entries.size(), size_t(1));
-        QVERIFY(messages->entries[0].text.contains(QStringLiteral("Form_width")));
+        QVERIFY(messages->entries[0].text.contains(col::Form_width));
         QVERIFY(w->ComboBox2->isVisibleTo(w.get()));  // the steps before it ran
     }
 };

@@ -13,6 +13,7 @@
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/timedmessages.h"
+#include "storage/modulerecords.h"
 #include "support/boxwatcher.h"
 #include "support/operatortexts.h"
 #include "support/testsupport.h"
@@ -34,7 +35,6 @@ using namespace r2t6;
 
 namespace {
 
-const QString kValores = QStringLiteral("Bd_Valores");
 const QString kInserted = QStringLiteral(
     "Cadastro inserido com sucesso!\n\nClique no campo abaixo para configurar as Entradas e Saídas. \n"
     "Para salvar cada parâmetro clique em \"GRAVAR VALOR\". ");
@@ -120,7 +120,7 @@ struct Operator {
         if (!QTest::qWaitForWindowActive(w.get())) qWarning("window not active");
     }
     ConfigTab& c() { return w->configTab(); }
-    QList<QVariantMap> rows() const { return folder.rows(kValores); }
+    QList<QVariantMap> rows() const { return folder.rows(kValoresTable); }
 
     bool enter(const QString& password = QStringLiteral("1234")) {
         AccessPasswordDialog& dlg = c().accessDialog();
@@ -182,8 +182,8 @@ private slots:
         QVERIFY(click(c.locations().ButtonConfirma));
         QTRY_COMPARE(op.boxes.texts(), QStringList{kInserted});
         QCOMPARE(op.rows().size(), 3);
-        QCOMPARE(op.rows().last().value(QStringLiteral("Local")).toString(), QStringLiteral("Sala"));
-        QCOMPARE(op.rows().last().value(QStringLiteral("Posicao_tela")).toString(), QStringLiteral("03"));
+        QCOMPARE(op.rows().last().value(col::Local).toString(), QStringLiteral("Sala"));
+        QCOMPARE(op.rows().last().value(col::Posicao_tela).toString(), QStringLiteral("03"));
         QVERIFY(!c.locations().ButtonConfirma->isEnabled());
         QVERIFY(!c.locations().EditLocal->isEnabled());
         QVERIFY(c.io().ComboBox1->isEnabled());
@@ -202,9 +202,9 @@ private slots:
         QVERIFY(click(c.io().ChkSom));
         QVERIFY(click(c.io().ImgGrava));
         QVariantMap row = op.rows().last();
-        QCOMPARE(row.value(QStringLiteral("E2n")).toString(), QStringLiteral("PORTA"));
-        QCOMPARE(row.value(QStringLiteral("E2som")).toLongLong(), 1);
-        QCOMPARE(row.value(QStringLiteral("E2nf")).toLongLong(), 0);
+        QCOMPARE(row.value(col::inputName(2)).toString(), QStringLiteral("PORTA"));
+        QCOMPARE(row.value(col::inputSound(2)).toLongLong(), 1);
+        QCOMPARE(row.value(col::inputNaNf(2)).toLongLong(), 0);
         QCOMPARE(c.io().ComboBox1->currentIndex(), 0);
         QVERIFY(c.io().ComboBox1->hasFocus());
 
@@ -216,8 +216,8 @@ private slots:
         QVERIFY(type(c.io().Edit5, QStringLiteral("2,5")));
         QVERIFY(click(c.io().ImgGrava));
         row = op.rows().last();
-        QCOMPARE(row.value(QStringLiteral("BT3p")).toLongLong(), 1);
-        QCOMPARE(row.value(QStringLiteral("BT3t")).toLongLong(), 25);
+        QCOMPARE(row.value(col::outputPulse(3)).toLongLong(), 1);
+        QCOMPARE(row.value(col::outputPulseTime(3)).toLongLong(), 25);
         QCOMPARE(op.rows()[1], outro);  // the other record untouched
         QCOMPARE(op.boxes.texts().size(), 1);
     }
@@ -240,16 +240,16 @@ private slots:
         QVERIFY(click(c.locations().ButtonConfirma));
         QTRY_COMPARE(op.boxes.texts(), QStringList{kUpdated});
         QCOMPARE(op.rows().size(), 3);
-        QCOMPARE(op.rows()[2].value(QStringLiteral("Local")).toString(), QStringLiteral("Cozinha"));
-        QCOMPARE(op.rows()[2].value(QStringLiteral("Posicao_tela")).toString(), QStringLiteral("05"));
-        QCOMPARE(op.rows()[1].value(QStringLiteral("Local")).toString(), QStringLiteral("Outro"));
+        QCOMPARE(op.rows()[2].value(col::Local).toString(), QStringLiteral("Cozinha"));
+        QCOMPARE(op.rows()[2].value(col::Posicao_tela).toString(), QStringLiteral("05"));
+        QCOMPARE(op.rows()[1].value(col::Local).toString(), QStringLiteral("Outro"));
 
         QVERIFY(choose(c.io().ComboBox1, QStringLiteral("ENTRADA 1")));
         QVERIFY(op.itemShown());
         QCOMPARE(c.io().Edit4->text(), QStringLiteral("PORTA"));
         QVERIFY(type(c.io().Edit4, QStringLiteral("portao")));
         QVERIFY(click(c.io().ImgGrava));
-        QCOMPARE(op.rows()[2].value(QStringLiteral("E1n")).toString(), QStringLiteral("PORTAO"));
+        QCOMPARE(op.rows()[2].value(col::inputName(1)).toString(), QStringLiteral("PORTAO"));
     }
 
     // The refusals of the save, each with its box and nothing stored.
@@ -368,7 +368,7 @@ private slots:
         QVERIFY(choose(c.locations().ComboBoxLocal, QStringLiteral("Sala")));
         QVERIFY(click(c.locations().ImgDelete));
         QCOMPARE(op.rows().size(), 2);
-        QCOMPARE(op.rows()[1].value(QStringLiteral("Local")).toString(), QStringLiteral("Outro"));
+        QCOMPARE(op.rows()[1].value(col::Local).toString(), QStringLiteral("Outro"));
         QCOMPARE(c.locations().ComboBoxLocal->currentIndex(), 0);
         QCOMPARE(c.locations().ComboBoxLocal->count(), 2);
         QVERIFY(!c.io().ComboBox1->isVisible());
@@ -422,7 +422,7 @@ private slots:
         QVERIFY(choose(c.io().ComboBox1, QStringLiteral("SAÍDA 1")));
         QVERIFY(type(c.io().Edit4, QStringLiteral("luz")));
         QVERIFY(click(c.io().ImgGrava));
-        QCOMPARE(op.rows()[1].value(QStringLiteral("BT1n")).toString(), QStringLiteral("LUZ"));
+        QCOMPARE(op.rows()[1].value(col::outputName(1)).toString(), QStringLiteral("LUZ"));
         const QList<QVariantMap> stored = op.rows();
         QVERIFY(type(c.io().Edit4, QStringLiteral("outra")));  // the selector is blank again
         QVERIFY(click(c.io().ImgGrava));

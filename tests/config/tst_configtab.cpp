@@ -10,6 +10,7 @@
 #include "dialogs/timedmessages.h"
 #include "link/linkcontroller.h"
 #include "panel/controlpanel.h"
+#include "storage/modulerecords.h"
 #include "support/operatortexts.h"
 #include "support/testsupport.h"
 
@@ -29,7 +30,6 @@ using namespace r2t6;
 
 namespace {
 
-const QString kValores = QStringLiteral("Bd_Valores");
 const QString kInserted = QStringLiteral(
     "Cadastro inserido com sucesso!\r\rClique no campo abaixo para configurar as Entradas e Saídas. \r"
     "Para salvar cada parâmetro clique em \"GRAVAR VALOR\". ");
@@ -74,7 +74,7 @@ struct Editor {
         boxes.clear();
     }
     ConfigTab& c() { return w->configTab(); }
-    QList<QVariantMap> rows() const { return folder.rows(kValores); }
+    QList<QVariantMap> rows() const { return folder.rows(kValoresTable); }
 
     // What the operator does: press on the list (it refreshes), then pick an entry.
     void chooseLocation(int index) {
@@ -254,9 +254,9 @@ private slots:
         }
         const QList<QVariantMap> after = e.rows();
         QCOMPARE(after.size(), 3);
-        QCOMPARE(after[2].value("Senha_conecta").toString(), QString());
-        QCOMPARE(after[2].value("Porta").toString(), porta);
-        QCOMPARE(after[2].value("Ns").toString(), ns);
+        QCOMPARE(after[2].value(col::Senha_conecta).toString(), QString());
+        QCOMPARE(after[2].value(col::Porta).toString(), porta);
+        QCOMPARE(after[2].value(col::Ns).toString(), ns);
     }
 
     void insertThenChange() {
@@ -290,14 +290,14 @@ private slots:
         QCOMPARE(rows.size(), 3);
         const QVariantMap loja = rows[1];
         QVariantMap r = rows[2];
-        QCOMPARE(r.value("Local").toString(), QStringLiteral("Depósito 7"));
-        QCOMPARE(r.value("Posicao_tela").toString(), QStringLiteral("04"));
-        QCOMPARE(r.value("Ip").toString(), QStringLiteral("192.168.1.100"));
-        QCOMPARE(r.value("Porta").toString(), QStringLiteral("5000"));
-        QCOMPARE(r.value("Ns").toString(), QStringLiteral("54321"));
-        QCOMPARE(r.value("Senha_conecta").toString(), QStringLiteral("s3nha"));
-        QCOMPARE(r.value("Senha_software").toString(), QStringLiteral("1234"));
-        QCOMPARE(r.value("Qtde_modulos").toInt(), 2);  // rows when the save was clicked
+        QCOMPARE(r.value(col::Local).toString(), QStringLiteral("Depósito 7"));
+        QCOMPARE(r.value(col::Posicao_tela).toString(), QStringLiteral("04"));
+        QCOMPARE(r.value(col::Ip).toString(), QStringLiteral("192.168.1.100"));
+        QCOMPARE(r.value(col::Porta).toString(), QStringLiteral("5000"));
+        QCOMPARE(r.value(col::Ns).toString(), QStringLiteral("54321"));
+        QCOMPARE(r.value(col::Senha_conecta).toString(), QStringLiteral("s3nha"));
+        QCOMPARE(r.value(col::Senha_software).toString(), QStringLiteral("1234"));
+        QCOMPARE(r.value(col::Qtde_modulos).toInt(), 2);  // rows when the save was clicked
         for (int n = 1; n <= 4; ++n) {
             for (const QString& col : {QStringLiteral("E%1n"), QStringLiteral("BT%1n")}) {
                 QVERIFY(!r.value(col.arg(n)).isNull());
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(e.w->focusWidget(), c.io().Edit4);
         c.io().Edit4->setText(QStringLiteral("Porta"));
         c.io().ImgGrava->click();
-        QCOMPARE(e.rows()[2].value("E1n").toString(), QStringLiteral("PORTA"));
+        QCOMPARE(e.rows()[2].value(col::inputName(1)).toString(), QStringLiteral("PORTA"));
 
         // Change it.
         e.boxes.clear();
@@ -353,16 +353,17 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[1], loja);
         QVERIFY(onlyChanged(r, rows[2],
-                            {"Local", "Posicao_tela", "Ip", "Porta", "Ns", "Senha_conecta", "Qtde_modulos", "E1n"}));
+                            {col::Local, col::Posicao_tela, col::Ip, col::Porta, col::Ns, col::Senha_conecta,
+                             col::Qtde_modulos, col::inputName(1)}));
         r = rows[2];
-        QCOMPARE(r.value("Local").toString(), QStringLiteral("Depósito 8"));
-        QCOMPARE(r.value("Posicao_tela").toString(), QStringLiteral("06"));
-        QCOMPARE(r.value("Ip").toString(), QStringLiteral("modulo.local"));
-        QCOMPARE(r.value("Porta").toString(), QStringLiteral("5001"));
-        QCOMPARE(r.value("Ns").toString(), QStringLiteral("11111"));
-        QCOMPARE(r.value("Senha_conecta").toString(), QString());
-        QCOMPARE(r.value("Qtde_modulos").toInt(), 3);
-        QCOMPARE(r.value("E1n").toString(), QStringLiteral("PORTA"));
+        QCOMPARE(r.value(col::Local).toString(), QStringLiteral("Depósito 8"));
+        QCOMPARE(r.value(col::Posicao_tela).toString(), QStringLiteral("06"));
+        QCOMPARE(r.value(col::Ip).toString(), QStringLiteral("modulo.local"));
+        QCOMPARE(r.value(col::Porta).toString(), QStringLiteral("5001"));
+        QCOMPARE(r.value(col::Ns).toString(), QStringLiteral("11111"));
+        QCOMPARE(r.value(col::Senha_conecta).toString(), QString());
+        QCOMPARE(r.value(col::Qtde_modulos).toInt(), 3);
+        QCOMPARE(r.value(col::inputName(1)).toString(), QStringLiteral("PORTA"));
     }
 
     void positionCheck_data() {
@@ -472,7 +473,8 @@ private slots:
         ConfigTab& c = e.c();
         e.chooseLocation(QStringLiteral("A"));
         c.locations().ComboBoxLocalMouseDown();  // the list now holds A and B
-        e.folder.exec(QStringLiteral("DELETE FROM Bd_Valores WHERE Local = ?"), {QStringLiteral("B")});
+        e.folder.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(kValoresTable, col::Local),
+                      {QStringLiteral("B")});
         // Picked from the keyboard, the out-of-date entry finds no record.
         c.locations().ComboBoxLocal->setCurrentIndex(2);
         QVERIFY(!c.hasRecordBeingEdited());
@@ -511,7 +513,7 @@ private slots:
         for (int i = 1; i <= modules; ++i) records << rec(QStringLiteral("M%1").arg(i), QStringLiteral("0%1").arg(i));
         Editor e(records);
         ConfigTab& c = e.c();
-        e.folder.setSetting(QStringLiteral("Qtde_modulos"), 3);
+        e.folder.setSetting(col::Qtde_modulos, 3);
         if (noRows) e.folder.exec(QStringLiteral("DELETE FROM Bd_Valores"));
         const QList<QVariantMap> before = e.rows();
         const QVariantMap settings = before.value(0);
@@ -530,14 +532,14 @@ private slots:
         }
         QList<QVariantMap> rows = e.rows();
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].value("Qtde_modulos").toInt(), -1);
-        QVERIFY(onlyChanged(settings, rows[0], {"Qtde_modulos"}));
+        QCOMPARE(rows[0].value(col::Qtde_modulos).toInt(), -1);
+        QVERIFY(onlyChanged(settings, rows[0], {col::Qtde_modulos}));
         QCOMPARE(e.boxes.texts(), QStringList{test::texto::kClosing});
         QVERIFY(e.w->TimerFechar->isActive());
         QCOMPARE(e.w->TimerFechar->interval(), 1000);
 
         e.w->TimerFecharTimer();
-        QCOMPARE(e.rows()[0].value("Qtde_modulos").toInt(), 0);
+        QCOMPARE(e.rows()[0].value(col::Qtde_modulos).toInt(), 0);
     }
 
     void ioItemLoadAndStore_data() {
@@ -550,20 +552,23 @@ private slots:
         QTest::addColumn<QStringList>("columns");  // the only columns a store may change
         QTest::addColumn<QVariantList>("stored");  // their values after the store
         QTest::newRow("ENTRADA 2") << 2 << "JANELA" << true << true << ""
-                                   << "" << QStringList{"E2n", "E2nf", "E2som"}
+                                   << "" << QStringList{col::inputName(2), col::inputNaNf(2), col::inputSound(2)}
                                    << QVariantList{QStringLiteral("PORTÃO DA AÇÃO"), 0, 0};
         QTest::newRow("ENTRADA 3") << 3 << "SENSOR" << false << false << ""
-                                   << "" << QStringList{"E3n", "E3nf", "E3som"}
+                                   << "" << QStringList{col::inputName(3), col::inputNaNf(3), col::inputSound(3)}
                                    << QVariantList{QStringLiteral("PORTÃO DA AÇÃO"), 1, 1};
         QTest::newRow("SAÍDA 1 (10 tenths show as 1)")
             << 5 << "LUZ" << false << false << "1"
-            << "3,3" << QStringList{"BT1n", "BT1p", "BT1t"} << QVariantList{QStringLiteral("PORTÃO DA AÇÃO"), 1, 33};
+            << "3,3" << QStringList{col::outputName(1), col::outputPulse(1), col::outputPulseTime(1)}
+            << QVariantList{QStringLiteral("PORTÃO DA AÇÃO"), 1, 33};
         QTest::newRow("SAÍDA 2 (1 tenth shows as 0,1)")
             << 6 << "BOMBA" << true << false << "0,1"
-            << "4" << QStringList{"BT2n", "BT2p", "BT2t"} << QVariantList{QStringLiteral("PORTÃO DA AÇÃO"), 0, 40};
+            << "4" << QStringList{col::outputName(2), col::outputPulse(2), col::outputPulseTime(2)}
+            << QVariantList{QStringLiteral("PORTÃO DA AÇÃO"), 0, 40};
         QTest::newRow("SAÍDA 3 (25 tenths show as 2,5)")
             << 7 << "PORTÃO" << true << false << "2,5"
-            << "0,25" << QStringList{"BT3n", "BT3p", "BT3t"} << QVariantList{QStringLiteral("PORTÃO DA AÇÃO"), 0, 3};
+            << "0,25" << QStringList{col::outputName(3), col::outputPulse(3), col::outputPulseTime(3)}
+            << QVariantList{QStringLiteral("PORTÃO DA AÇÃO"), 0, 3};
     }
     void ioItemLoadAndStore() {
         QFETCH(int, item);
@@ -704,11 +709,11 @@ private slots:
         c.io().ImgGrava->click();
         if (stored < 0) {
             QCOMPARE(e.boxes.texts(), QStringList{test::texto::kTime});
-            QCOMPARE(e.rows()[1].value("BT3t").toInt(), 17);
+            QCOMPARE(e.rows()[1].value(col::outputPulseTime(3)).toInt(), 17);
             QCOMPARE(c.io().ComboBox1->currentIndex(), 7);  // still on the item, to be corrected
         } else {
             QVERIFY(e.boxes.entries.empty());
-            QCOMPARE(e.rows()[1].value("BT3t").toInt(), stored);
+            QCOMPARE(e.rows()[1].value(col::outputPulseTime(3)).toInt(), stored);
         }
     }
 
@@ -776,16 +781,16 @@ private slots:
             e.chooseItem(1);
             c.io().Edit4->setText(text);
             c.io().ImgGrava->click();
-            QCOMPARE(e.rows()[2].value("E1n").toString(), QLocale::system().toUpper(expected));
+            QCOMPARE(e.rows()[2].value(col::inputName(1)).toString(), QLocale::system().toUpper(expected));
         } else {
-            const char* column = field == QLatin1String("EditLocal") ? "Local"
-                                 : field == QLatin1String("Edit2")   ? "Ip"
-                                                                     : "Senha_conecta";
-            QCOMPARE(e.rows()[2].value(QLatin1String(column)).toString(), expected);
+            const QString column = field == QLatin1String("EditLocal") ? col::Local
+                                   : field == QLatin1String("Edit2")   ? col::Ip
+                                                                       : col::Senha_conecta;
+            QCOMPARE(e.rows()[2].value(column).toString(), expected);
         }
         QCOMPARE(e.rows().size(), 3);
         QCOMPARE(e.rows()[1], other);
-        QVERIFY(e.folder.rowCount(QStringLiteral("BD_Eventos")) >= 1);
+        QVERIFY(e.folder.rowCount(kEventosTable) >= 1);
 
         // Read back through the editor.
         e.chooseLocation(local);

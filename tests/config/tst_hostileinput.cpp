@@ -37,7 +37,7 @@ QString repeated(const QString& unit, int length) {
 // Module records as the storage layer reads them (NUL and all), in table order.
 QList<QMap<QString, QString>> storedRecords(const DataFolder& folder, const QStringList& columns) {
     Database db(folder.db());
-    Table t(db, QStringLiteral("Bd_Valores"));
+    Table t(db, kValoresTable);
     t.open();
     QList<QMap<QString, QString>> out;
     for (t.first(); !t.eof(); t.next()) {
@@ -48,9 +48,9 @@ QList<QMap<QString, QString>> storedRecords(const DataFolder& folder, const QStr
     return out;
 }
 
-const QStringList kColumns = {QStringLiteral("Local"), QStringLiteral("Posicao_tela"), QStringLiteral("Ip"),
-                              QStringLiteral("Porta"), QStringLiteral("Ns"),           QStringLiteral("Senha_conecta"),
-                              QStringLiteral("BT1n"),  QStringLiteral("BT1t")};
+const QStringList kColumns = {
+    col::Local,         col::Posicao_tela,      col::Ip, col::Porta, col::Ns, col::Senha_conecta,
+    col::outputName(1), col::outputPulseTime(1)};
 
 }  // namespace
 
@@ -86,7 +86,7 @@ void TestHostileInput::longPastes() {
     TQLM_Mobile w(folder.path(), std::make_unique<ToneCounter>());
     w.FormShow();
     ConfigTab& c = w.configTab();
-    const QList<QVariantMap> eventsBefore = folder.rows(QStringLiteral("BD_Eventos"));
+    const QList<QVariantMap> eventsBefore = folder.rows(kEventosTable);
     const auto recordsBefore = storedRecords(folder, kColumns);
 
     auto* edit = c.findChild<QLineEdit*>(field);
@@ -121,13 +121,13 @@ void TestHostileInput::longPastes() {
         QCOMPARE(records.size(), recordsBefore.size() + 1);
         QCOMPARE(records.mid(0, recordsBefore.size()), recordsBefore);
         const QMap<QString, QString> row = records.last();
-        const char* column = field == QLatin1String("EditLocal")          ? "Local"
-                             : field == QLatin1String("Edit2")            ? "Ip"
-                             : field == QLatin1String("Edit6")            ? "Porta"
-                             : field == QLatin1String("Edit3")            ? "Ns"
-                             : field == QLatin1String("EditSenhaConecta") ? "Senha_conecta"
-                                                                          : nullptr;
-        if (column) QCOMPARE(row.value(QLatin1String(column)), kept);
+        const QString column = field == QLatin1String("EditLocal")          ? col::Local
+                               : field == QLatin1String("Edit2")            ? col::Ip
+                               : field == QLatin1String("Edit6")            ? col::Porta
+                               : field == QLatin1String("Edit3")            ? col::Ns
+                               : field == QLatin1String("EditSenhaConecta") ? col::Senha_conecta
+                                                                            : QString();
+        if (!column.isEmpty()) QCOMPARE(row.value(column), kept);
     }
 
     if (!recordField && boxes.texts() == QStringList{kInserted}) {
@@ -141,15 +141,15 @@ void TestHostileInput::longPastes() {
         records = storedRecords(folder, kColumns);
         if (field == QLatin1String("Edit4")) {
             QVERIFY(boxes.texts().isEmpty());
-            QCOMPARE(records.last().value(QStringLiteral("BT1n")), QLocale::system().toUpper(kept));
+            QCOMPARE(records.last().value(col::outputName(1)), QLocale::system().toUpper(kept));
         } else {
             QCOMPARE(boxes.texts(), QStringList{test::texto::kTime});
-            QCOMPARE(records.last().value(QStringLiteral("BT1t")), QStringLiteral("1"));
+            QCOMPARE(records.last().value(col::outputPulseTime(1)), QStringLiteral("1"));
         }
     }
     // Never executed: the other tables and records are as they were.
     for (const auto& e : boxes.entries) QVERIFY2(e.kind != MessageKind::Error, qPrintable(e.text));
-    QCOMPARE(folder.rows(QStringLiteral("BD_Eventos")), eventsBefore);
+    QCOMPARE(folder.rows(kEventosTable), eventsBefore);
     QCOMPARE(records.first(), recordsBefore.first());
 }
 
@@ -158,7 +158,7 @@ void TestHostileInput::hostileNamesTravelVerbatim() {
     // and non-Latin letters: shown, recorded and reported exactly as typed.
     Simulator sim({QStringLiteral("0")});
     QVERIFY(sim.command(QStringLiteral("inputs 0 1000")));
-    ModuleRecord m = moduleAt(3, sim.port(0), QStringLiteral("x'); DROP\r東京\"--"));
+    test::ModuleRecord m = moduleAt(3, sim.port(0), QStringLiteral("x'); DROP\r東京\"--"));
     m.en[0] = QStringLiteral("'; DELETE FROM");
     m.btn[0] = QStringLiteral("Жук\" OR 1=1");
     Rig rig({m});

@@ -8,6 +8,7 @@
 #include "dialogs/accesspassworddialog.h"
 #include "dialogs/timedmessages.h"
 #include "link/linkcontroller.h"
+#include "storage/modulerecords.h"
 #include "support/operatortexts.h"
 #include "support/testsupport.h"
 
@@ -99,8 +100,8 @@ test::ModuleRecord module(const QString& local, const QString& pos, quint16 port
 
 int disconnectionRecords(const test::DataFolder& folder) {
     int n = 0;
-    for (const QVariantMap& row : folder.rows(QStringLiteral("BD_Eventos")))
-        if (row.value(QStringLiteral("Tipo_evento")).toString() == QStringLiteral("Desconexão")) ++n;
+    for (const QVariantMap& row : folder.rows(kEventosTable))
+        if (row.value(col::Tipo_evento).toString() == QStringLiteral("Desconexão")) ++n;
     return n;
 }
 

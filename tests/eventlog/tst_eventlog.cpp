@@ -19,14 +19,12 @@
 using namespace r2t6;
 
 namespace {
-const QString kEventos = QStringLiteral("BD_Eventos");
-const QString kDescricao = QStringLiteral("Descrição");
 
 // One run of the program as far as the event log goes: the event table on its
 // own connection, the report window as the grid, the recorder on top.
 struct Run {
     explicit Run(test::DataFolder& df, const QString& password = QStringLiteral("1234"))
-        : db(df.db()), eventos(db, kEventos), win(st), log(eventos, st, win) {
+        : db(df.db()), eventos(db, kEventosTable), win(st), log(eventos, st, win) {
         eventos.open();
         st.SenhaSoftware = password;
         win.setEventLog(&log);
@@ -55,8 +53,8 @@ struct Run {
     int clock = 0;
 };
 
-qint64 indice(const QVariantMap& row) { return row.value(QStringLiteral("Indice")).toLongLong(); }
-QString ip(const QVariantMap& row) { return row.value(QStringLiteral("Ip_causador")).toString(); }
+qint64 indice(const QVariantMap& row) { return row.value(col::Indice).toLongLong(); }
+QString ip(const QVariantMap& row) { return row.value(col::Ip_causador).toString(); }
 }  // namespace
 
 class TstEventLog : public QObject {
@@ -86,14 +84,14 @@ void TstEventLog::ringWalkFromEmptyTable() {
     test::DataFolder df;
     Run run(df);
     run.start(0);
-    QCOMPARE(df.rowCount(kEventos), 1);
-    QCOMPARE(indice(df.rows(kEventos)[0]), 1);
+    QCOMPARE(df.rowCount(kEventosTable), 1);
+    QCOMPARE(indice(df.rows(kEventosTable)[0]), 1);
     QCOMPARE(run.cell(0, 0), QStringLiteral("1"));
     QCOMPARE(run.win.windowTitle(), QStringLiteral("Relatorio de Eventos"));
 
     // Events 0..199 become records 1..200.
     for (int e = 0; e < 200; ++e) run.connection(1, QStringLiteral("ip%1").arg(e));
-    QList<QVariantMap> rows = df.rows(kEventos);
+    QList<QVariantMap> rows = df.rows(kEventosTable);
     QCOMPARE(rows.size(), 201);
     QCOMPARE(indice(rows[0]), 1);
     for (int r = 1; r <= 200; ++r) {
@@ -106,7 +104,7 @@ void TstEventLog::ringWalkFromEmptyTable() {
 
     // Event 200 finds the table full: it overwrites the last record, then the numbering wraps.
     run.connection(1, QStringLiteral("ip200"));
-    rows = df.rows(kEventos);
+    rows = df.rows(kEventosTable);
     QCOMPARE(rows.size(), 201);
     QCOMPARE(indice(rows[200]), 200);
     QCOMPARE(ip(rows[200]), QStringLiteral("ip200"));
@@ -120,7 +118,7 @@ void TstEventLog::ringWalkFromEmptyTable() {
     for (int e = 0; e < 3; ++e) {
         run.connection(1, QStringLiteral("again%1").arg(e));
         QCOMPARE(run.win.windowTitle(), test::texto::kCaption + QString::number(e));
-        rows = df.rows(kEventos);
+        rows = df.rows(kEventosTable);
         QCOMPARE(rows.size(), 201);
         QCOMPARE(indice(rows[e]), e);
         QCOMPARE(ip(rows[e]), QStringLiteral("again%1").arg(e));
@@ -160,14 +158,13 @@ void TstEventLog::restartContinuesAtStoredNumber() {
     QCOMPARE(run.cell(existing - 1, 1), QStringLiteral("T%1").arg(existing - 1));
 
     run.connection(2, QStringLiteral("novo"));
-    const QList<QVariantMap> rows = df.rows(kEventos);
+    const QList<QVariantMap> rows = df.rows(kEventosTable);
     QCOMPARE(rows.size(), rowsAfter);
     QCOMPARE(ip(rows[writtenRecord]), QStringLiteral("novo"));
     QCOMPARE(indice(rows[writtenRecord]), numberUsed);
     QCOMPARE(run.cell(numberUsed, 5), QStringLiteral("novo"));
     for (int r = 0; r < existing; ++r)
-        if (r != writtenRecord)
-            QCOMPARE(rows[r].value(QStringLiteral("Tipo_evento")).toString(), QStringLiteral("T%1").arg(r));
+        if (r != writtenRecord) QCOMPARE(rows[r].value(col::Tipo_evento).toString(), QStringLiteral("T%1").arg(r));
 }
 
 void TstEventLog::startupTrimsTable_data() {
@@ -195,9 +192,9 @@ void TstEventLog::startupTrimsTable() {
     run.st.Num_evento = 99;
     run.log.prepareTable();
     run.log.fillGrid();
-    const QList<QVariantMap> rows = df.rows(kEventos);
+    const QList<QVariantMap> rows = df.rows(kEventosTable);
     QCOMPARE(rows.size(), rowsAfter);
-    QCOMPARE(rows[0].value(QStringLiteral("Tipo_evento")).toString(), firstTipo);
+    QCOMPARE(rows[0].value(col::Tipo_evento).toString(), firstTipo);
     QCOMPARE(indice(rows[0]), firstIndice);
     QCOMPARE(run.st.Num_evento, existing == 0 ? 0 : 99);
     // The grid shows the table in table order; the rows after it stay empty.
@@ -276,20 +273,18 @@ void TstEventLog::columnsOfEachKind() {
         }
     }
 
-    const QList<QVariantMap> rows = df.rows(kEventos);
+    const QList<QVariantMap> rows = df.rows(kEventosTable);
     QCOMPARE(rows.size(), 2);
     const QVariantMap& r = rows[1];
     const QStringList expected = {QStringLiteral("0"),        tipo, descricao, QStringLiteral("02/03/2024"),
                                   QStringLiteral("10:00:01"), ip,   ns,        QString()};
-    const QStringList columns = {
-        QStringLiteral("Indice"),      QStringLiteral("Tipo_evento"), kDescricao,
-        QStringLiteral("Data_evento"), QStringLiteral("Hora_evento"), QStringLiteral("Ip_causador"),
-        QStringLiteral("Ns_causador"), QStringLiteral("Acao")};
+    const QStringList columns = {col::Indice,      col::Tipo_evento, col::Descricao,   col::Data_evento,
+                                 col::Hora_evento, col::Ip_causador, col::Ns_causador, col::Acao};
     for (int c = 0; c < columns.size(); ++c) {
         QCOMPARE(r.value(columns[c]).toString(), expected[c]);
         QCOMPARE(run.cell(0, c), expected[c]);
     }
-    QVERIFY(!r.value(QStringLiteral("Acao")).isNull());  // written as empty text
+    QVERIFY(!r.value(col::Acao).isNull());  // written as empty text
     QCOMPARE(run.win.windowTitle(), test::texto::kCaption + QStringLiteral("0"));
     QCOMPARE(run.st.Num_evento, 1);
     QCOMPARE(run.win.selectedRow(), 0);
@@ -307,22 +302,22 @@ void TstEventLog::inputMemoryPerPosition() {
         st.Qual_Local = p;
         st.Qual_IP = QStringLiteral("h%1").arg(p);
         for (int j = 1; j <= 4; ++j) st.Entrada[j] = inputs[j - 1];
-        const int before = df.rowCount(kEventos);
+        const int before = df.rowCount(kEventosTable);
         run.log.Registrar_LogEntradas();
-        return df.rowCount(kEventos) - before;
+        return df.rowCount(kEventosTable) - before;
     };
     const QStringList allOff = {"E1-OFF", "E2-OFF", "E3-OFF", "E4-OFF"};
     const QStringList oneOn = {"E1-ON", "E2-OFF", "E3-OFF", "E4-OFF"};
 
     QCOMPARE(poll(1, allOff), 4);  // first reply: the memory starts empty
-    QCOMPARE(df.rows(kEventos).last().value(kDescricao).toString(), QStringLiteral("Um: E4-OFF"));
+    QCOMPARE(df.rows(kEventosTable).last().value(col::Descricao).toString(), QStringLiteral("Um: E4-OFF"));
     QCOMPARE(st.Descricao, QStringLiteral("E4-OFF"));
     QCOMPARE(poll(1, allOff), 0);
     QCOMPARE(poll(2, oneOn), 4);
     QCOMPARE(poll(1, allOff), 0);  // position 2's input 1 differs, position 1's did not change
     QCOMPARE(poll(2, oneOn), 0);
     QCOMPARE(poll(1, oneOn), 1);
-    QCOMPARE(df.rows(kEventos).last().value(kDescricao).toString(), QStringLiteral("Um: E1-ON"));
+    QCOMPARE(df.rows(kEventosTable).last().value(col::Descricao).toString(), QStringLiteral("Um: E1-ON"));
     QCOMPARE(st.Entrada_anterior[1][2], QStringLiteral("E1-ON"));
     QCOMPARE(st.Entrada_anterior[2][1], QStringLiteral("E2-OFF"));
 }
@@ -346,25 +341,25 @@ void TstEventLog::refusedRecordsWaitInOrder() {
     QVERIFY2(boxes.entries[0].text.contains(QStringLiteral("cheio")), qPrintable(boxes.entries[0].text));
     QCOMPARE(run.log.waiting(), 2);
     QCOMPARE(run.st.Num_evento, 1);
-    QCOMPARE(df.rowCount(kEventos), 2);
+    QCOMPARE(df.rowCount(kEventosTable), 2);
     QCOMPARE(run.cell(1, 0), QString());
 
     // The file takes writes again: the waiting records first, in order, then the new one.
     df.exec(QStringLiteral("DROP TRIGGER recusa"));
     run.connection(1, QStringLiteral("d"));
     QCOMPARE(run.log.waiting(), 0);
-    const auto rows = df.rows(kEventos);
+    const auto rows = df.rows(kEventosTable);
     QCOMPARE(rows.size(), 5);
     QStringList ips, horas;
     for (int i = 2; i < 5; ++i) {
         ips << ip(rows[i]);
-        horas << rows[i].value(QStringLiteral("Hora_evento")).toString();
+        horas << rows[i].value(col::Hora_evento).toString();
     }
     QCOMPARE(ips, (QStringList{"b", "c", "d"}));
     QCOMPARE(horas, (QStringList{"t1", "t2", "t3"}));
     QCOMPARE(run.cell(3, 5), QStringLiteral("d"));
     QCOMPARE(run.st.Num_evento, 4);
-    QCOMPARE(df.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 4);
+    QCOMPARE(df.setting(col::Ultimo_indice_registrado).toInt(), 4);
     QCOMPARE(boxes.entries.size(), size_t(1));
 
     // A new run of refusals is told again; no more than a ring's worth waits.
@@ -454,10 +449,10 @@ void TstEventLog::deletion() {
     QVERIFY(!dlg->isVisible());
     QCOMPARE(run.win.Apagar, deletes);
 
-    const QList<QVariantMap> rows = df.rows(kEventos);
+    const QList<QVariantMap> rows = df.rows(kEventosTable);
     if (deletes) {
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].value(QStringLiteral("Tipo_evento")).toString(), QStringLiteral("T0"));
+        QCOMPARE(rows[0].value(col::Tipo_evento).toString(), QStringLiteral("T0"));
         QCOMPARE(run.st.Num_evento, 0);
         for (int r = 0; r < kGridRows; ++r)
             for (int c = 0; c < 8; ++c) QVERIFY(run.cell(r, c).isEmpty());
@@ -478,7 +473,7 @@ void TstEventLog::deletionThenNextEvent() {
     QCOMPARE(run.win.windowTitle(), test::texto::kCaption + QStringLiteral("3"));
 
     run.connection(3, QStringLiteral("depois"));
-    const QList<QVariantMap> rows = df.rows(kEventos);
+    const QList<QVariantMap> rows = df.rows(kEventosTable);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(indice(rows[0]), 1);  // the first record keeps what it held
     QCOMPARE(indice(rows[1]), 0);
@@ -569,7 +564,7 @@ void TstEventLog::operatorReportWindow() {
     test::clickAt(win, conecta);
     test::clickAt(win, conecta);
     QCOMPARE(rig.eventCount(), 2);
-    const int rows = rig.folder.rowCount(kEventos);
+    const int rows = rig.folder.rowCount(kEventosTable);
 
     ReportWindow& report = rig.w->reportWindow();
     QVERIFY(!report.isVisible());
@@ -586,7 +581,7 @@ void TstEventLog::operatorReportWindow() {
     QVERIFY(!report.senhaApaga()->isVisible());
     QVERIFY(rig.messages.entries.empty());  // no message either way
     // A deletion keeps the table's first record (not shown again until the next start).
-    QCOMPARE(rig.folder.rowCount(kEventos), deletes ? 1 : rows);
+    QCOMPARE(rig.folder.rowCount(kEventosTable), deletes ? 1 : rows);
     if (deletes) {
         QCOMPARE(rig.st().Num_evento, 0);
         for (int c = 0; c < 8; ++c) QVERIFY(report.StringGrid1->item(0, c)->text().isEmpty());

@@ -17,6 +17,7 @@
 #include "panel/connectpassworddialog.h"
 #include "panel/controlpanel.h"
 #include "panel/reportwindow.h"
+#include "storage/modulerecords.h"
 
 #include <unistd.h>
 #include <QDir>
@@ -63,6 +64,9 @@ struct Rig {
 
     LinkController& link() { return w ? w->link() : *app->link(); }
     ControlPanel& panel() { return w ? w->panel() : *panel_; }
+    ConnectPasswordDialog& asker() { return w ? w->connectPasswordDialog() : *asker_; }
+    // What the operator sees and clicks: the window, or the panel on its own.
+    QWidget* shown() { return w ? static_cast<QWidget*>(w.get()) : panel_.get(); }
     PainelState& st() { return w ? w->state() : app->state(); }
     QString cell(int p) { return panel().connectionText(p); }
 
@@ -84,34 +88,31 @@ struct Rig {
     // Event records of one kind (Tipo_evento), in table order.
     QList<QVariantMap> events(const QString& tipo) const {
         QList<QVariantMap> out;
-        for (const QVariantMap& r : folder.rows(QStringLiteral("BD_Eventos")))
-            if (r.value(QStringLiteral("Tipo_evento")).toString() == tipo) out << r;
+        for (const QVariantMap& r : folder.rows(kEventosTable))
+            if (r.value(col::Tipo_evento).toString() == tipo) out << r;
         return out;
     }
     QStringList descriptions(const QString& tipo) const {
         QStringList out;
-        for (const QVariantMap& r : events(tipo)) out << r.value(QStringLiteral("Descrição")).toString();
+        for (const QVariantMap& r : events(tipo)) out << r.value(col::Descricao).toString();
         return out;
     }
-    // Start-up's storage and panel steps, in the window's order, on views no window holds.
+    // Start-up's storage and panel steps on views no window holds; the
+    // connection password dialog opens over the panel, as over the window.
     void startWithoutWindow(std::unique_ptr<ToneOutput> t) {
         app = std::make_unique<PanelApp>(folder.path(), std::move(t));
         panel_ = std::make_unique<ControlPanel>(folder.path());
         report_ = std::make_unique<ReportWindow>(app->state());
-        asker_ = std::make_unique<ConnectPasswordDialog>();
-        app->open(*panel_, *report_, *asker_);
-        report_->setEventLog(app->eventLog());
-        app->eventLog()->prepareTable();
-        app->eventLog()->fillGrid();
-        if (app->readSettings().present) app->restoreEventNumberAndSize();
-        app->eventLog()->placeWritePosition();
-        panel_->clearAllCells();
-        panel_->fillAtStartup(app->valores(), app->state());
+        asker_ = std::make_unique<ConnectPasswordDialog>(panel_.get());
+        const Startup s = app->start(*panel_, *report_, *asker_);
+        if (s.failure) std::rethrow_exception(s.failure);
+        // Shown on its own, the panel has the room the window of the stored size gives it.
+        if (s.size) panel_->resize(*s.size);
     }
     int eventCount() const {
         int n = 0;
-        for (const QVariantMap& r : folder.rows(QStringLiteral("BD_Eventos")))
-            if (!r.value(QStringLiteral("Tipo_evento")).toString().isEmpty()) ++n;
+        for (const QVariantMap& r : folder.rows(kEventosTable))
+            if (!r.value(col::Tipo_evento).toString().isEmpty()) ++n;
         return n;
     }
 };

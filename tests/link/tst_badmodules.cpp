@@ -90,11 +90,11 @@ void TestBadModules::behavingModulesSurviveTheBadOnes() {
     for (int p = 1; p <= kPositions; ++p) specs << QStringLiteral("0:%1:%2").arg(serialOf(p), modeName(kindOf(p)));
     Simulator sim(specs);
     std::array<int, kPositions + 1> inputs{};
-    QList<ModuleRecord> records;
+    QList<test::ModuleRecord> records;
     for (int p = 1; p <= kPositions; ++p) {
         inputs[p] = p & 0xF;
         QVERIFY(sim.command(QStringLiteral("inputs %1 %2").arg(p - 1).arg(bitText(inputs[p]))));
-        ModuleRecord m = moduleAt(p, sim.port(p - 1), localOf(p));
+        test::ModuleRecord m = moduleAt(p, sim.port(p - 1), localOf(p));
         m.ns = serialOf(p);
         records << m;
     }
@@ -193,10 +193,10 @@ void TestBadModules::behavingModulesSurviveTheBadOnes() {
     // Every reported change recorded exactly once, in order, under its own module.
     std::array<QStringList, kPositions + 1> got;
     for (const QVariantMap& r : rig.events(QStringLiteral("Entrada"))) {
-        const QString d = r.value(QStringLiteral("Descrição")).toString();
+        const QString d = r.value(col::Descricao).toString();
         const int p = d.mid(1, 2).toInt();
         QVERIFY2(p >= 1 && p <= kPositions, qPrintable(d));
-        QCOMPARE(r.value(QStringLiteral("Ns_causador")).toString(),
+        QCOMPARE(r.value(col::Ns_causador).toString(),
                  kindOf(p) == Kind::WrongSerial ? QStringLiteral("99999") : serialOf(p));
         got[p] << d;
     }

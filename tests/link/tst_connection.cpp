@@ -89,9 +89,9 @@ void TestConnection::connectThenDisconnect_data() {
 void TestConnection::connectThenDisconnect() {
     QFETCH(int, p);
     Simulator sim({QStringLiteral("0")});
-    ModuleRecord m = moduleAt(p, sim.port(0));
+    test::ModuleRecord m = moduleAt(p, sim.port(0));
     m.btp = {false, true, false, true};
-    Rig rig({m});
+    Rig rig({m}, Rig::Windowless);
     QTimer& timer = rig.link().pollTimer(p);
     QCOMPARE(timer.objectName(), QStringLiteral("Timer%1").arg(p));
     QCOMPARE(timer.interval(), 300);
@@ -112,9 +112,9 @@ void TestConnection::connectThenDisconnect() {
 
     const QList<QVariantMap> on = rig.events(tipoConexao());
     QCOMPARE(on.size(), 1);
-    QCOMPARE(on[0].value(QStringLiteral("Descrição")).toString(), QStringLiteral("Conectado a Casa"));
-    QCOMPARE(on[0].value(QStringLiteral("Ip_causador")).toString(), kHost);
-    QCOMPARE(on[0].value(QStringLiteral("Ns_causador")).toString(), QStringLiteral("- - - - -"));
+    QCOMPARE(on[0].value(col::Descricao).toString(), QStringLiteral("Conectado a Casa"));
+    QCOMPARE(on[0].value(col::Ip_causador).toString(), kHost);
+    QCOMPARE(on[0].value(col::Ns_causador).toString(), QStringLiteral("- - - - -"));
 
     rig.link().connectClick(p);
     QCOMPARE(rig.cell(p), QStringLiteral("Casa\rDesconectado"));
@@ -147,13 +147,13 @@ void TestConnection::recordLookup() {
     QFETCH(int, p);
     QFETCH(QString, expected);
     Simulator sim({QStringLiteral("0")});
-    QList<ModuleRecord> records;
+    QList<test::ModuleRecord> records;
     for (int i = 0; i < positions.size(); ++i) {
-        ModuleRecord m = moduleAt(1, sim.port(0), QStringLiteral("Modulo%1").arg(i + 1));
+        test::ModuleRecord m = moduleAt(1, sim.port(0), QStringLiteral("Modulo%1").arg(i + 1));
         m.posicao = positions[i];
         records << m;
     }
-    Rig rig(records);
+    Rig rig(records, Rig::Windowless);
     rig.link().connectClick(p);
     QCOMPARE(rig.cell(p), expected + QStringLiteral("\rConectado"));
     QCOMPARE(rig.st().Local_Selecionado[p], expected);
@@ -169,9 +169,9 @@ void TestConnection::noRecordForPosition_data() {
 
 void TestConnection::noRecordForPosition() {
     QFETCH(bool, otherModule);
-    QList<ModuleRecord> records;
+    QList<test::ModuleRecord> records;
     if (otherModule) records << moduleAt(2, 5000);
-    Rig rig(records);
+    Rig rig(records, Rig::Windowless);
     const int before = rig.eventCount();
 
     rig.link().connectClick(3);
@@ -203,9 +203,9 @@ void TestConnection::connectionPassword() {
     QFETCH(int, how);
     QFETCH(bool, accepted);
     Simulator sim({QStringLiteral("0")});
-    ModuleRecord m = moduleAt(5, sim.port(0));
+    test::ModuleRecord m = moduleAt(5, sim.port(0));
     m.senha = QStringLiteral("s3nh4");
-    Rig rig({m});
+    Rig rig({m}, Rig::Windowless);
 
     answerDialog(typed, Answer(how));
     rig.link().connectClick(5);
@@ -219,9 +219,9 @@ void TestConnection::connectionPassword() {
 
 void TestConnection::wrongPasswordWhileConnectedKeepsPolling() {
     Simulator sim({QStringLiteral("0")});
-    ModuleRecord m = moduleAt(2, sim.port(0));
+    test::ModuleRecord m = moduleAt(2, sim.port(0));
     m.senha = QStringLiteral("abc");
-    Rig rig({m});
+    Rig rig({m}, Rig::Windowless);
     answerPassword(QStringLiteral("abc"));
     rig.link().connectClick(2);
     QVERIFY(rig.link().isConnected(2));
@@ -257,11 +257,12 @@ void TestConnection::connectFailure_data() {
 void TestConnection::connectFailure() {
     QFETCH(QString, host);
     QFETCH(int, port);
-    ModuleRecord m = moduleAt(8, quint16(port));
+    test::ModuleRecord m = moduleAt(8, quint16(port));
     m.ip = host;
-    Rig rig({m});
+    Rig rig({m}, Rig::Windowless);
     // Changed after start-up: the click shows the record as it is now, even though it then fails.
-    rig.folder.exec(QStringLiteral("UPDATE Bd_Valores SET Local = ?, E2n = ?, BT3p = ? WHERE Posicao_tela = ?"),
+    rig.folder.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ? WHERE %5 = ?")
+                        .arg(kValoresTable, col::Local, col::inputName(2), col::outputPulse(3), col::Posicao_tela),
                     {QStringLiteral("Garagem"), QStringLiteral("Fumaca"), 1, QStringLiteral("08")});
 
     QElapsedTimer clock;
@@ -279,9 +280,9 @@ void TestConnection::connectFailure() {
 
 void TestConnection::portAboveRangeWrapsModulo65536() {
     Simulator sim({QStringLiteral("0")});
-    ModuleRecord m = moduleAt(3, sim.port(0));
+    test::ModuleRecord m = moduleAt(3, sim.port(0));
     m.porta = QString::number(int(sim.port(0)) + 65536);
-    Rig rig({m});
+    Rig rig({m}, Rig::Windowless);
     rig.link().connectClick(3);
     QCOMPARE(rig.st().Porta[3], int(sim.port(0)) + 65536);
     QCOMPARE(rig.link().client(3).port(), sim.port(0));
@@ -292,7 +293,7 @@ void TestConnection::brokenLinkOnClick() {
     // The module resets the connection right after it opens: asking whether the
     // link is open fails on the next click.
     Simulator sim({QStringLiteral("0:12345:reset")});
-    Rig rig({moduleAt(4, sim.port(0))});
+    Rig rig({moduleAt(4, sim.port(0))}, Rig::Windowless);
     rig.link().connectClick(4);
     QCOMPARE(rig.cell(4), QStringLiteral("Casa\rConectado"));
     rig.link().pollTimer(4).stop();
@@ -310,12 +311,12 @@ void TestConnection::brokenLinkOnClick() {
 }
 
 void TestConnection::dialogLooks() {
-    DataFolder folder;
-    TQLM_Mobile w(folder.path(), std::make_unique<ToneCounter>());
-    w.move(100, 80);
-    w.resize(900, 700);
-    w.show();
-    ConnectPasswordDialog& d = w.connectPasswordDialog();
+    Rig rig({}, Rig::Windowless);
+    QWidget* win = rig.shown();
+    win->move(100, 80);
+    win->resize(900, 700);
+    win->show();
+    ConnectPasswordDialog& d = rig.asker();
     QCOMPARE(d.windowTitle(), QStringLiteral("SENHA DE CONEXÃO"));
     QVERIFY(d.windowFlags().testFlag(Qt::CustomizeWindowHint));
     QVERIFY(d.windowFlags().testFlag(Qt::WindowTitleHint));
@@ -328,7 +329,7 @@ void TestConnection::dialogLooks() {
     for (QLabel* l : d.findChildren<QLabel*>()) label = label || l->text() == QStringLiteral("Senha:");
     QVERIFY(label);
 
-    QPoint centre, mainCentre = w.frameGeometry().center();
+    QPoint centre, mainCentre = win->frameGeometry().center();
     whenModalOpens([&centre](QWidget* dialog) {
         centre = dialog->geometry().center();
         dialog->close();
@@ -359,7 +360,7 @@ void TestConnection::dialogStartsEmptyEveryTime() {
     QVERIFY(focused);
 }
 
-// The operator's clicks on the shown window: a click on the connection cell
+// The operator's clicks on the shown panel: a click on the connection cell
 // connects, the lamps follow the module, a second click disconnects; a click
 // in the gap beside the cell or on a position without a module does not connect.
 void TestConnection::operatorClicksConnectionCell_data() {
@@ -372,8 +373,8 @@ void TestConnection::operatorClicksConnectionCell_data() {
 void TestConnection::operatorClicksConnectionCell() {
     QFETCH(int, p);
     Simulator sim({QStringLiteral("0")});
-    Rig rig({moduleAt(p, sim.port(0))});
-    QWidget* win = rig.w.get();
+    Rig rig({moduleAt(p, sim.port(0))}, Rig::Windowless);
+    QWidget* win = rig.shown();
     QVERIFY(showOnScreen(win));
     const QString desconectado = QStringLiteral("Casa\rDesconectado");
     QCOMPARE(rig.cell(p), desconectado);
@@ -435,10 +436,10 @@ void TestConnection::operatorAnswersConnectionPassword() {
     QFETCH(int, key);
     QFETCH(bool, accepted);
     Simulator sim({QStringLiteral("0")});
-    ModuleRecord m = moduleAt(3, sim.port(0));
+    test::ModuleRecord m = moduleAt(3, sim.port(0));
     m.senha = QStringLiteral("s3nh4");
-    Rig rig({m});
-    QWidget* win = rig.w.get();
+    Rig rig({m}, Rig::Windowless);
+    QWidget* win = rig.shown();
     QVERIFY(showOnScreen(win));
     const QPoint cell = cellPoint(rig.panel(), win, 3, Cell::Connection);
 
@@ -446,7 +447,7 @@ void TestConnection::operatorAnswersConnectionPassword() {
     answerWithKeys(typed, Qt::Key(key), &focus);
     clickAt(win, cell);
     QCOMPARE(focus, QStringLiteral("Edit1"));  // the dialog opens ready for typing
-    QVERIFY(!rig.w->connectPasswordDialog().isVisible());
+    QVERIFY(!rig.asker().isVisible());
     QCOMPARE(rig.link().isConnected(3), accepted);
     QCOMPARE(rig.cell(3),
              QStringLiteral("Casa\r") + (accepted ? QStringLiteral("Conectado") : QStringLiteral("Senha incorreta!")));

@@ -98,8 +98,8 @@ void TestPolling::replyDrivesLampsRelaysAndRecords() {
              (QStringList{QStringLiteral("Casa: E1-ON"), QStringLiteral("Casa: E2-OFF"), QStringLiteral("Casa: E3-ON"),
                           QStringLiteral("Casa: E4-OFF")}));
     const QVariantMap first = rig.events(QStringLiteral("Entrada")).value(0);
-    QCOMPARE(first.value(QStringLiteral("Ns_causador")).toString(), QStringLiteral("99999"));
-    QCOMPARE(first.value(QStringLiteral("Ip_causador")).toString(), kHost);
+    QCOMPARE(first.value(col::Ns_causador).toString(), QStringLiteral("99999"));
+    QCOMPARE(first.value(col::Ip_causador).toString(), kHost);
     QVERIFY(sim.waitReceived(0, 1));
     QCOMPARE(sim.received(0).value(0), kRequest);
 
@@ -147,7 +147,7 @@ void TestPolling::watchedInputsBeepWhileActive() {
     QFETCH(int, beepsPerTick);
     Simulator sim({QStringLiteral("0")});
     QVERIFY(sim.command(QStringLiteral("inputs 0 ") + module));
-    ModuleRecord m = moduleAt(12, sim.port(0));
+    test::ModuleRecord m = moduleAt(12, sim.port(0));
     m.enf = bits(enf);
     m.esom = bits(esom);
     Rig rig({m}, Rig::Windowless);
@@ -222,9 +222,9 @@ void TestPolling::resetInTheMiddleOfAReply() {
 void TestPolling::twoModulesRecordOnlyTheirOwnChanges() {
     Simulator sim({QStringLiteral("0:11111"), QStringLiteral("0:22222")});
     QVERIFY(sim.command(QStringLiteral("inputs 0 1000")));
-    ModuleRecord sala = moduleAt(1, sim.port(0), QStringLiteral("Sala"));
+    test::ModuleRecord sala = moduleAt(1, sim.port(0), QStringLiteral("Sala"));
     sala.ns = QStringLiteral("11111");
-    ModuleRecord loja = moduleAt(2, sim.port(1), QStringLiteral("Loja"));
+    test::ModuleRecord loja = moduleAt(2, sim.port(1), QStringLiteral("Loja"));
     loja.ns = QStringLiteral("22222");
     Rig rig({sala, loja}, Rig::Windowless);
     rig.connectQuiet(1);
@@ -244,8 +244,8 @@ void TestPolling::twoModulesRecordOnlyTheirOwnChanges() {
     rig.tick(2);
     const QList<QVariantMap> inputs = rig.events(QStringLiteral("Entrada"));
     QCOMPARE(inputs.size(), 9);
-    QCOMPARE(inputs.last().value(QStringLiteral("Descrição")).toString(), QStringLiteral("Loja: E1-ON"));
-    QCOMPARE(inputs.last().value(QStringLiteral("Ns_causador")).toString(), QStringLiteral("22222"));
+    QCOMPARE(inputs.last().value(col::Descricao).toString(), QStringLiteral("Loja: E1-ON"));
+    QCOMPARE(inputs.last().value(col::Ns_causador).toString(), QStringLiteral("22222"));
     QCOMPARE(rig.descriptions(QStringLiteral("Entrada")).filter(QStringLiteral("Sala: E1")),
              QStringList{QStringLiteral("Sala: E1-ON")});
     QVERIFY(sim.received(1).contains(QByteArray("<MTCPQLM900000000022222>")));
@@ -278,7 +278,7 @@ void TestPolling::fifteenConnectedEachTickEveryInterval() {
     QStringList specs;
     for (int p = 1; p <= kPositions; ++p) specs << QStringLiteral("0");
     Simulator sim(specs);
-    QList<ModuleRecord> modules;
+    QList<test::ModuleRecord> modules;
     for (int p = 1; p <= kPositions; ++p) modules << moduleAt(p, sim.port(p - 1));
     Rig rig(modules, Rig::Windowless);
     TickClock ticks(rig.link());
@@ -332,7 +332,7 @@ void TestPolling::changesOfOneStepWrittenTogether() {
     QStringList specs;
     for (int p = 1; p <= kPositions; ++p) specs << QStringLiteral("0");
     Simulator sim(specs);
-    QList<ModuleRecord> modules;
+    QList<test::ModuleRecord> modules;
     for (int p = 1; p <= kPositions; ++p) modules << moduleAt(p, sim.port(p - 1), QStringLiteral("L%1").arg(p));
     Rig rig(modules);
     for (int p = 1; p <= kPositions; ++p) {

@@ -2,6 +2,7 @@
 // them, which positions the quantity selector lays out, and the lamp pictures.
 
 #include "panel/controlpanel.h"
+#include "storage/modulerecords.h"
 #include "storage/table.h"
 #include "support/testsupport.h"
 
@@ -18,7 +19,7 @@ using namespace r2t6;
 Q_DECLARE_METATYPE(r2t6::Lamp)
 
 namespace {
-const QString kValores = QStringLiteral("Bd_Valores");
+const QString kValores = kValoresTable;
 
 test::ModuleRecord module(const QString& local, const QString& posicao) {
     test::ModuleRecord m;
@@ -278,8 +279,9 @@ void TstControlPanel::refreshKeepsConnectedPositions() {
     f.st.Local_Selecionado[5] = QStringLiteral("Antigo");
 
     // The record of 2 is deleted and output 1 of 9 renamed and made a pulse output.
-    f.df.exec(QStringLiteral("DELETE FROM Bd_Valores WHERE Local = 'Dois'"));
-    f.df.exec(QStringLiteral("UPDATE Bd_Valores SET BT1n = 'Portão', BT1p = 1, BT1t = 25 WHERE Local = 'Nove'"));
+    f.df.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = 'Dois'").arg(kValoresTable, col::Local));
+    f.df.exec(QStringLiteral("UPDATE %1 SET %2 = 'Portão', %3 = 1, %4 = 25 WHERE %5 = 'Nove'")
+                  .arg(kValoresTable, col::outputName(1), col::outputPulse(1), col::outputPulseTime(1), col::Local));
     f.panel.refresh(f.valores, f.st, [](int p) { return p == 9; });
 
     QVERIFY(f.blank(2));

@@ -86,8 +86,8 @@ void TestOutputs::switchClicksSendAllFourRelays() {
     const QList<QVariantMap> saidas = rig.events(kSaida);
     QCOMPARE(rig.descriptions(kSaida),
              (QStringList{QStringLiteral("Casa: S2 ligada"), QStringLiteral("Casa: S2 desligada")}));
-    QCOMPARE(saidas[0].value(QStringLiteral("Ip_causador")).toString(), kHost);
-    QCOMPARE(saidas[0].value(QStringLiteral("Ns_causador")).toString(), QStringLiteral("12345"));
+    QCOMPARE(saidas[0].value(col::Ip_causador).toString(), kHost);
+    QCOMPARE(saidas[0].value(col::Ns_causador).toString(), QStringLiteral("12345"));
     QVERIFY(rig.messages.entries.empty());
 }
 
@@ -125,7 +125,7 @@ void TestOutputs::pulse() {
     QFETCH(bool, discardsUnread);
     // The module does not answer commands, so what stays unread after the click shows.
     Simulator sim({QStringLiteral("0")}, {QStringLiteral("--no-reply-to-commands")});
-    ModuleRecord m = moduleAt(p, sim.port(0));
+    test::ModuleRecord m = moduleAt(p, sim.port(0));
     m.btp[n - 1] = true;
     m.btt[n - 1] = tenths;
     Rig rig({m});
@@ -178,7 +178,7 @@ void TestOutputs::sendFailure() {
     QFETCH(bool, pulse);
     QFETCH(QString, state);
     Simulator sim({QStringLiteral("0")});
-    ModuleRecord m = moduleAt(p, sim.port(0));
+    test::ModuleRecord m = moduleAt(p, sim.port(0));
     m.btp[n - 1] = pulse;
     Rig rig({m});
     rig.connectQuiet(p);
@@ -241,7 +241,7 @@ void TestOutputs::connectedQueryFailure() {
 }
 
 void TestOutputs::clickOnDisconnectedPosition() {
-    ModuleRecord m = moduleAt(2, 5000);
+    test::ModuleRecord m = moduleAt(2, 5000);
     m.btp = {true, false, false, false};
     Rig rig({m});
     for (int n = 1; n <= 2; ++n) {
@@ -283,7 +283,7 @@ void TestOutputs::montaComandoIgnoresUnknownPosition() {
 // that is not connected and one that was disconnected send nothing.
 void TestOutputs::operatorClicksOutputCells() {
     Simulator sim({QStringLiteral("0"), QStringLiteral("0")});
-    ModuleRecord m = moduleAt(1, sim.port(0));
+    test::ModuleRecord m = moduleAt(1, sim.port(0));
     m.btp = {false, true, false, false};
     m.btt = {1, 10, 1, 1};
     Rig rig({m, moduleAt(2, sim.port(1), QStringLiteral("Sala"))});
@@ -357,7 +357,7 @@ void TestOutputs::pressInAGapIsNoClick() {
     QFETCH(int, gapCell);
     QFETCH(int, gapN);
     Simulator sim({QStringLiteral("0")});
-    ModuleRecord m = moduleAt(1, sim.port(0));
+    test::ModuleRecord m = moduleAt(1, sim.port(0));
     m.btp = {false, true, false, false};
     m.btt = {1, 10, 1, 1};
     Rig rig({m});

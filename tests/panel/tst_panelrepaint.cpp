@@ -58,7 +58,7 @@ public:
 // columns in view, modules at the given positions connected, timers stopped
 // (the test drives the ticks).
 struct ShownRig : Rig {
-    explicit ShownRig(const QList<ModuleRecord>& modules) : Rig(modules) {
+    explicit ShownRig(const QList<test::ModuleRecord>& modules) : Rig(modules) {
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->ComboBox2->setCurrentIndex(6);
@@ -205,8 +205,8 @@ void TstPanelRepaint::hiddenReportWindowDoesNotPaint() {
     QCOMPARE(report.selectedRow(), last);
     QCOMPARE(report.StringGrid1->item(last, 0)->text(), QString::number(last));
     QString stored;
-    for (const QVariantMap& r : rig.folder.rows(QStringLiteral("BD_Eventos")))
-        if (r.value(QStringLiteral("Indice")).toInt() == last) stored = r.value(QStringLiteral("Descrição")).toString();
+    for (const QVariantMap& r : rig.folder.rows(kEventosTable))
+        if (r.value(col::Indice).toInt() == last) stored = r.value(col::Descricao).toString();
     QVERIFY(!stored.isEmpty());
     QCOMPARE(report.StringGrid1->item(last, 2)->text(), stored);
 

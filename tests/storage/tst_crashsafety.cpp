@@ -8,6 +8,7 @@
 // event after the newest one on file, so the next run overwrites none of
 // this run's records. R2T6_CRASH_KILLS sets the number of kills (30 by default).
 
+#include "storage/modulerecords.h"
 #include "support/testsupport.h"
 
 #include <sqlite3.h>
@@ -47,14 +48,14 @@ void TestCrashSafety::killedInTheMiddleOfAStorm() {
     Simulator sim({QStringLiteral("0:11111:storm"), QStringLiteral("0:22222:storm"), QStringLiteral("0:33333:storm")});
     DataFolder folder;
     for (int i = 0; i < 3; ++i) {
-        ModuleRecord m;
+        test::ModuleRecord m;
         m.local = QStringLiteral("Storm%1").arg(i + 1);
         m.posicao = QStringLiteral("0%1").arg(i + 1);
         m.porta = QString::number(sim.port(i));
         m.ns = QString::number(11111 * (i + 1));
         folder.addModule(m);
     }
-    const QList<QVariantMap> valores = folder.rows(QStringLiteral("Bd_Valores"));
+    const QList<QVariantMap> valores = folder.rows(kValoresTable);
 
     const quint32 seed = QRandomGenerator::global()->generate();
     qInfo("kill moments from seed %u", seed);
@@ -97,8 +98,8 @@ void TestCrashSafety::killedInTheMiddleOfAStorm() {
         QVERIFY(!last.isEmpty());
 
         QCOMPARE(folder.integrityCheck(), QStringLiteral("ok"));
-        QCOMPARE(folder.rows(QStringLiteral("Bd_Valores")).mid(1), valores.mid(1));
-        const QList<QVariantMap> eventos = folder.rows(QStringLiteral("BD_Eventos"));
+        QCOMPARE(folder.rows(kValoresTable).mid(1), valores.mid(1));
+        const QList<QVariantMap> eventos = folder.rows(kEventosTable);
         QVERIFY2(eventos.size() <= 201, qPrintable(QString::number(eventos.size())));
         const QString tag = QStringLiteral("r%1").arg(k);
         for (auto it = last.cbegin(); it != last.cend(); ++it) {
@@ -106,16 +107,16 @@ void TestCrashSafety::killedInTheMiddleOfAStorm() {
             bool found = false;
             QStringList held;
             for (const QVariantMap& row : eventos) {
-                if (row.value(QStringLiteral("Indice")).toInt() != it.key()) continue;
-                const QString stored = row.value(QStringLiteral("Hora_evento")).toString();
+                if (row.value(col::Indice).toInt() != it.key()) continue;
+                const QString stored = row.value(col::Hora_evento).toString();
                 held << stored;
                 found = found || stored == it.value() || (tagOf(stored) == tag && seqOf(stored) > seqOf(it.value()));
             }
             // In the ring's first round event 200 takes the last record, event 199's.
             if (!found && it.key() == 199)
                 for (const QVariantMap& row : eventos) {
-                    const QString stored = row.value(QStringLiteral("Hora_evento")).toString();
-                    if (row.value(QStringLiteral("Indice")).toInt() == 200 && tagOf(stored) == tag &&
+                    const QString stored = row.value(col::Hora_evento).toString();
+                    if (row.value(col::Indice).toInt() == 200 && tagOf(stored) == tag &&
                         seqOf(stored) > seqOf(it.value()))
                         found = true;
                 }
@@ -127,14 +128,14 @@ void TestCrashSafety::killedInTheMiddleOfAStorm() {
         // The newest record on file is this run's latest; the next start numbers after it.
         int newest = -1, newestSeq = -1;
         for (const QVariantMap& row : eventos) {
-            const QString hora = row.value(QStringLiteral("Hora_evento")).toString();
+            const QString hora = row.value(col::Hora_evento).toString();
             if (tagOf(hora) == tag && seqOf(hora) > newestSeq) {
                 newestSeq = seqOf(hora);
-                newest = row.value(QStringLiteral("Indice")).toInt();
+                newest = row.value(col::Indice).toInt();
             }
         }
         QVERIFY(newest >= 0);
-        QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), (newest + 1) % 201);
+        QCOMPARE(folder.setting(col::Ultimo_indice_registrado).toInt(), (newest + 1) % 201);
     }
     qInfo("kills survived: %d; events checked after a kill: %d", kills, verified);
 }

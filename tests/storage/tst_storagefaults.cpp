@@ -212,27 +212,30 @@ struct Panel {
 // Puts back what a handler that got through changed, so every round starts alike.
 void resetFolder(DataFolder& folder) {
     folder.exec(QStringLiteral("DELETE FROM BD_Eventos"));
-    folder.exec(QStringLiteral("DELETE FROM Bd_Valores WHERE Local = ?1"), {QStringLiteral("Depósito")});
-    folder.exec(QStringLiteral("UPDATE Bd_Valores SET BT1n = '', BT1t = 1 WHERE Local = ?1"), {QStringLiteral("Casa")});
-    folder.setSetting(QStringLiteral("Ultimo_indice_registrado"), 0);
+    folder.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(kValoresTable, col::Local),
+                {QStringLiteral("Depósito")});
+    folder.exec(QStringLiteral("UPDATE %1 SET %2 = '', %3 = 1 WHERE %4 = ?1")
+                    .arg(kValoresTable, col::outputName(1), col::outputPulseTime(1), col::Local),
+                {QStringLiteral("Casa")});
+    folder.setSetting(col::Ultimo_indice_registrado, 0);
 }
 
 // What the handler leaves in the file when it got through.
 void verifyDone(Handler h, const DataFolder& folder, const QList<QVariantMap>& eventsBefore) {
-    const QList<QVariantMap> valores = folder.rows(QStringLiteral("Bd_Valores"));
+    const QList<QVariantMap> valores = folder.rows(kValoresTable);
     switch (h) {
         case Handler::Evento:
-            QVERIFY(folder.rowCount(QStringLiteral("BD_Eventos")) > eventsBefore.size());
+            QVERIFY(folder.rowCount(kEventosTable) > eventsBefore.size());
             break;
         case Handler::Fechamento:
-            QCOMPARE(valores.value(0).value(QStringLiteral("Ultimo_indice_registrado")).toInt(), 57);
+            QCOMPARE(valores.value(0).value(col::Ultimo_indice_registrado).toInt(), 57);
             break;
         case Handler::GravarModulo:
-            QCOMPARE(valores.last().value(QStringLiteral("Local")).toString(), QStringLiteral("Depósito"));
+            QCOMPARE(valores.last().value(col::Local).toString(), QStringLiteral("Depósito"));
             break;
         case Handler::GravarValor:
-            QCOMPARE(valores.value(1).value(QStringLiteral("BT1n")).toString(), QStringLiteral("BOMBA"));
-            QCOMPARE(valores.value(1).value(QStringLiteral("BT1t")).toInt(), 15);
+            QCOMPARE(valores.value(1).value(col::outputName(1)).toString(), QStringLiteral("BOMBA"));
+            QCOMPARE(valores.value(1).value(col::outputPulseTime(1)).toInt(), 15);
             break;
     }
 }
@@ -292,8 +295,8 @@ void TestStorageFaults::ioFaults() {
         Panel panel(folder.path());
         QVERIFY(panel.w->tablesOpen());
         panel.prepare(handler);
-        const QList<QVariantMap> eventsBefore = folder.rows(QStringLiteral("BD_Eventos"));
-        const QList<QVariantMap> valoresBefore = folder.rows(QStringLiteral("Bd_Valores"));
+        const QList<QVariantMap> eventsBefore = folder.rows(kEventosTable);
+        const QList<QVariantMap> valoresBefore = folder.rows(kValoresTable);
         const int numeroBefore = panel.w->state().Num_evento;
 
         arm(allowed, code);
@@ -315,7 +318,7 @@ void TestStorageFaults::ioFaults() {
         // The fault is gone: the file is sound, holds everything recorded before
         // it, and every event counted during the handler was stored.
         QCOMPARE(folder.integrityCheck(), QStringLiteral("ok"));
-        const QList<QVariantMap> eventsAfter = folder.rows(QStringLiteral("BD_Eventos"));
+        const QList<QVariantMap> eventsAfter = folder.rows(kEventosTable);
         QCOMPARE(eventsAfter.mid(0, eventsBefore.size()), eventsBefore);
         if (handler != Handler::Fechamento)
             QCOMPARE(eventsAfter.size() - eventsBefore.size(), panel.w->state().Num_evento - numeroBefore);
@@ -324,17 +327,17 @@ void TestStorageFaults::ioFaults() {
         } else if (handler == Handler::Fechamento && !errors[0].contains(QStringLiteral("(post)"))) {
             // Only folding the log back failed, after the settings were stored: they stay stored.
             QVERIFY2(errors[0].contains(QStringLiteral("(checkpoint)")), qPrintable(errors[0]));
-            QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 57);
+            QCOMPARE(folder.setting(col::Ultimo_indice_registrado).toInt(), 57);
         } else if (handler == Handler::Fechamento) {
             // The commit's sync failed after its frames were written: the next
             // opening of the file may find the row stored, but never half of it.
-            const QList<QVariantMap> after = folder.rows(QStringLiteral("Bd_Valores"));
+            const QList<QVariantMap> after = folder.rows(kValoresTable);
             if (after != valoresBefore) {
                 QCOMPARE(after.mid(1), valoresBefore.mid(1));
-                QCOMPARE(after[0].value(QStringLiteral("Ultimo_indice_registrado")).toInt(), 57);
+                QCOMPARE(after[0].value(col::Ultimo_indice_registrado).toInt(), 57);
             }
         } else {
-            QCOMPARE(folder.rows(QStringLiteral("Bd_Valores")), valoresBefore);  // nothing half-written
+            QCOMPARE(folder.rows(kValoresTable), valoresBefore);  // nothing half-written
         }
         if (handler == Handler::Fechamento) {
             QVERIFY(!panel.w->tablesOpen());  // the program still ends
@@ -367,8 +370,8 @@ void TestStorageFaults::writeLockHeldElsewhere() {
     folder.addModule(moduleAt(1, sim.port(0)));
     Panel panel(folder.path());
     panel.prepare(handler);
-    const QList<QVariantMap> eventsBefore = folder.rows(QStringLiteral("BD_Eventos"));
-    const QList<QVariantMap> valoresBefore = folder.rows(QStringLiteral("Bd_Valores"));
+    const QList<QVariantMap> eventsBefore = folder.rows(kEventosTable);
+    const QList<QVariantMap> valoresBefore = folder.rows(kValoresTable);
     {
         OtherConnection lock(folder.db(), kWriteLock);
         QVERIFY(lock.ok());
@@ -388,8 +391,8 @@ void TestStorageFaults::writeLockHeldElsewhere() {
             errors[0].endsWith(QStringLiteral("\rO banco de dados está em uso por outro programa. Tente novamente.")));
     }
     QCOMPARE(folder.integrityCheck(), QStringLiteral("ok"));
-    QCOMPARE(folder.rows(QStringLiteral("BD_Eventos")), eventsBefore);
-    QCOMPARE(folder.rows(QStringLiteral("Bd_Valores")), valoresBefore);
+    QCOMPARE(folder.rows(kEventosTable), eventsBefore);
+    QCOMPARE(folder.rows(kValoresTable), valoresBefore);
     if (handler == Handler::Fechamento) {
         QVERIFY(!panel.w->tablesOpen());  // the program still ends
         return;
@@ -406,8 +409,8 @@ void TestStorageFaults::readOnlyFile() {
     // the file-system rights of an ordinary user.
     DataFolder folder;
     folder.addModule(moduleAt(1, 5000));
-    if (folder.rowCount(QStringLiteral("BD_Eventos")) == 0) folder.addEvents(1);
-    const QList<QVariantMap> before = folder.rows(QStringLiteral("Bd_Valores"));
+    if (folder.rowCount(kEventosTable) == 0) folder.addEvents(1);
+    const QList<QVariantMap> before = folder.rows(kValoresTable);
     QVERIFY(::chmod(folder.db().toUtf8().constData(), 0444) == 0);
     QVERIFY(::chmod(folder.path().toUtf8().constData(), 0755) == 0);
 
@@ -439,7 +442,7 @@ void TestStorageFaults::readOnlyFile() {
                  qPrintable(e));
     }
     QCOMPARE(w.state().Num_evento, 0);  // nothing counted that was not stored
-    QCOMPARE(folder.rows(QStringLiteral("Bd_Valores")), before);
+    QCOMPARE(folder.rows(kValoresTable), before);
     ::chmod(folder.db().toUtf8().constData(), 0644);
 }
 
@@ -487,9 +490,8 @@ void TestStorageFaults::pollingGoesOnUnderTheBox() {
     QVERIFY(w.link().isConnected(1));
     const auto inputRecords = [&] {
         QStringList texts;
-        for (const QVariantMap& row : folder.rows(QStringLiteral("BD_Eventos")))
-            if (row.value(QStringLiteral("Tipo_evento")).toString() == u"Entrada")
-                texts << row.value(QStringLiteral("Descrição")).toString();
+        for (const QVariantMap& row : folder.rows(kEventosTable))
+            if (row.value(col::Tipo_evento).toString() == u"Entrada") texts << row.value(col::Descricao).toString();
         return texts;
     };
     QTRY_COMPARE(inputRecords().size(), 4);  // the first reply: every input
@@ -533,7 +535,7 @@ void TestStorageFaults::pollingGoesOnUnderTheBox() {
     QCOMPARE(seen.records.mid(4), (QStringList{QStringLiteral("Doca: E1-ON"), QStringLiteral("Doca: E1-OFF"),
                                                QStringLiteral("Doca: E1-ON")}));
     QCOMPARE(w.state().Num_evento, 8);
-    QCOMPARE(folder.setting(QStringLiteral("Ultimo_indice_registrado")).toInt(), 8);
+    QCOMPARE(folder.setting(col::Ultimo_indice_registrado).toInt(), 8);
     QVERIFY(w.link().isConnected(1));
     w.link().pollTimer(1).stop();
 }

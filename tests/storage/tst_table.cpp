@@ -1,6 +1,7 @@
 // The table layer and the provisioned schema, on real database files.
 
 #include "provisioning/provisioning.h"
+#include "storage/modulerecords.h"
 #include "storage/schema.h"
 #include "storage/table.h"
 #include "support/testsupport.h"
@@ -53,10 +54,11 @@ std::pair<QString, int> settingsOf(const QString& file) {
     std::pair<QString, int> out{QString(), -1};
     if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
-        const char* sql =
-            "SELECT (SELECT Senha_software FROM Bd_Valores ORDER BY rowid LIMIT 1), "
-            "(SELECT count(*) FROM Bd_Valores)";
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        const QByteArray sql =
+            QStringLiteral("SELECT (SELECT %1 FROM %2 ORDER BY rowid LIMIT 1), (SELECT count(*) FROM %2)")
+                .arg(col::Senha_software, kValoresTable)
+                .toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
             out = {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
                    sqlite3_column_int(s, 1)};
         sqlite3_finalize(s);
@@ -73,15 +75,15 @@ class TstTable : public QObject {
 private slots:
     void provisioningCreatesExactlyTheSchema() {
         test::DataFolder folder(QStringLiteral("segredo"));
-        const auto valores = folder.rows(QStringLiteral("Bd_Valores"));
+        const auto valores = folder.rows(kValoresTable);
         QCOMPARE(valores.size(), 1);
         QCOMPARE(QStringList(valores[0].keys()).size(), valoresColumns().size());
         for (const QString& c : valoresColumns()) QVERIFY2(valores[0].contains(c), qPrintable(c));
-        QCOMPARE(valores[0][QStringLiteral("Senha_software")].toString(), QStringLiteral("segredo"));
-        QCOMPARE(valores[0][QStringLiteral("Ultimo_indice_registrado")].toInt(), 0);
-        QVERIFY(valores[0][QStringLiteral("Form_width")].toInt() <= 1024);  // a fresh start is not maximised
-        QCOMPARE(folder.rowCount(QStringLiteral("BD_Eventos")), 0);
-        QVERIFY(eventosColumns().contains(QStringLiteral("Descrição")));
+        QCOMPARE(valores[0][col::Senha_software].toString(), QStringLiteral("segredo"));
+        QCOMPARE(valores[0][col::Ultimo_indice_registrado].toInt(), 0);
+        QVERIFY(valores[0][col::Form_width].toInt() <= 1024);  // a fresh start is not maximised
+        QCOMPARE(folder.rowCount(kEventosTable), 0);
+        QVERIFY(eventosColumns().contains(col::Descricao));
         for (Lamp l : {Lamp::InputOn, Lamp::InputOff, Lamp::OutputOn, Lamp::OutputOff})
             QVERIFY(QFileInfo(lampPath(folder.path(), l)).size() > 0);
     }
@@ -90,12 +92,12 @@ private slots:
         test::DataFolder folder;
         folder.addModule({});
         QVERIFY_THROWS_EXCEPTION(StorageError, provisionDataFolder(folder.path(), QStringLiteral("x"), false));
-        QCOMPARE(folder.rowCount(QStringLiteral("Bd_Valores")), 2);
+        QCOMPARE(folder.rowCount(kValoresTable), 2);
         setAccessPassword(folder.db(), QStringLiteral("nova"));
-        QCOMPARE(folder.setting(QStringLiteral("Senha_software")).toString(), QStringLiteral("nova"));
-        QCOMPARE(folder.rowCount(QStringLiteral("Bd_Valores")), 2);  // nothing else touched
+        QCOMPARE(folder.setting(col::Senha_software).toString(), QStringLiteral("nova"));
+        QCOMPARE(folder.rowCount(kValoresTable), 2);  // nothing else touched
         provisionDataFolder(folder.path(), QStringLiteral("x"), true);
-        QCOMPARE(folder.rowCount(QStringLiteral("Bd_Valores")), 1);
+        QCOMPARE(folder.rowCount(kValoresTable), 1);
     }
 
     // A drive that refuses writes half-way leaves no half-made data folder:
@@ -201,7 +203,7 @@ private slots:
         Database db(folder.db());
         Table none(db, QStringLiteral("Nada"));
         QVERIFY_THROWS_EXCEPTION(StorageError, none.open());
-        Table t(db, QStringLiteral("Bd_Valores"));
+        Table t(db, kValoresTable);
         t.open();
         t.first();
         QVERIFY_THROWS_EXCEPTION(StorageError, t.asText(QStringLiteral("NaoExiste")));
@@ -215,26 +217,26 @@ private slots:
             folder.addModule(m);
         }
         Database db(folder.db());
-        Table t(db, QStringLiteral("Bd_Valores"));
+        Table t(db, kValoresTable);
         t.open();
         QCOMPARE(t.recordCount(), 5);
         t.first();
         t.next();
         t.next();  // on "B"
-        QCOMPARE(t.asText(QStringLiteral("Local")), QStringLiteral("B"));
+        QCOMPARE(t.asText(col::Local), QStringLiteral("B"));
         t.deleteCurrent();
-        QCOMPARE(t.asText(QStringLiteral("Local")), QStringLiteral("C"));
+        QCOMPARE(t.asText(col::Local), QStringLiteral("C"));
         QCOMPARE(t.recordCount(), 4);
         // A new row always comes last, even after the last one was deleted.
         t.moveTo(3);
         t.deleteCurrent();
         QVERIFY(t.eof());
         t.append();
-        t.setText(QStringLiteral("Local"), QStringLiteral("E"));
+        t.setText(col::Local, QStringLiteral("E"));
         t.post();
         QCOMPARE(t.recNo(), 3);
         QStringList order;
-        for (t.first(); !t.eof(); t.next()) order << t.asText(QStringLiteral("Local"));
+        for (t.first(); !t.eof(); t.next()) order << t.asText(col::Local);
         QCOMPARE(order, (QStringList{QString(), QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("E")}));
     }
 
@@ -242,21 +244,21 @@ private slots:
         test::DataFolder folder;
         {
             Database db(folder.db());
-            Table t(db, QStringLiteral("BD_Eventos"));
+            Table t(db, kEventosTable);
             t.open();
             t.edit();  // no rows: becomes an insert
-            t.setInt(QStringLiteral("Indice"), 1);
+            t.setInt(col::Indice, 1);
             t.post();
             QCOMPARE(t.recordCount(), 1);
             t.first();
             t.edit();
-            t.setText(QStringLiteral("Descrição"), QStringLiteral("Sala: E1-ON"));
+            t.setText(col::Descricao, QStringLiteral("Sala: E1-ON"));
             t.post();
         }
-        const auto rows = folder.rows(QStringLiteral("BD_Eventos"));
+        const auto rows = folder.rows(kEventosTable);
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0][QStringLiteral("Indice")].toInt(), 1);
-        QCOMPARE(rows[0][QStringLiteral("Descrição")].toString(), QStringLiteral("Sala: E1-ON"));
+        QCOMPARE(rows[0][col::Indice].toInt(), 1);
+        QCOMPARE(rows[0][col::Descricao].toString(), QStringLiteral("Sala: E1-ON"));
     }
 
     void conversions_data() {
@@ -280,16 +282,18 @@ private slots:
         QFETCH(QString, asText);
         test::DataFolder folder;
         // Written by another tool, straight into the file.
-        folder.exec(QStringLiteral("INSERT INTO Bd_Valores (Local, Posicao_tela) VALUES ('x', ?1)"), {stored});
+        folder.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('x', ?1)")
+                        .arg(kValoresTable, col::Local, col::Posicao_tela),
+                    {stored});
         Database db(folder.db());
-        Table t(db, QStringLiteral("Bd_Valores"));
+        Table t(db, kValoresTable);
         t.open();
         t.moveTo(1);
-        QCOMPARE(t.asText(QStringLiteral("Posicao_tela")), asText);
+        QCOMPARE(t.asText(col::Posicao_tela), asText);
         if (intOk)
-            QCOMPARE(t.asInt(QStringLiteral("Posicao_tela")), asInt);
+            QCOMPARE(t.asInt(col::Posicao_tela), asInt);
         else
-            QVERIFY_THROWS_EXCEPTION(StorageError, t.asInt(QStringLiteral("Posicao_tela")));
+            QVERIFY_THROWS_EXCEPTION(StorageError, t.asInt(col::Posicao_tela));
     }
 
     void booleansWrittenByAnotherTool_data() {
@@ -305,12 +309,14 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(bool, value);
         test::DataFolder folder;
-        folder.exec(QStringLiteral("INSERT INTO Bd_Valores (Local, E1nf) VALUES ('x', ?1)"), {stored});
+        folder.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('x', ?1)")
+                        .arg(kValoresTable, col::Local, col::inputNaNf(1)),
+                    {stored});
         Database db(folder.db());
-        Table t(db, QStringLiteral("Bd_Valores"));
+        Table t(db, kValoresTable);
         t.open();
         t.moveTo(1);
-        QCOMPARE(t.asBool(QStringLiteral("E1nf")), value);
+        QCOMPARE(t.asBool(col::inputNaNf(1)), value);
     }
 
     void hostileTextIsStoredVerbatim() {
@@ -318,35 +324,35 @@ private slots:
         const QString nasty = QStringLiteral("x'); DROP TABLE Bd_Valores; -- \"ç\t東京\x01");
         {
             Database db(folder.db());
-            Table t(db, QStringLiteral("Bd_Valores"));
+            Table t(db, kValoresTable);
             t.open();
             t.append();
-            t.setText(QStringLiteral("Local"), nasty);
+            t.setText(col::Local, nasty);
             t.post();
             t.refresh();
             t.moveTo(1);
-            QCOMPARE(t.asText(QStringLiteral("Local")), nasty);
+            QCOMPARE(t.asText(col::Local), nasty);
         }
-        QCOMPARE(folder.rowCount(QStringLiteral("Bd_Valores")), 2);
+        QCOMPARE(folder.rowCount(kValoresTable), 2);
     }
 
     void twoConnectionsShareTheFile() {
         test::DataFolder folder;
         Database a(folder.db());
         Database b(folder.db());
-        Table valores(a, QStringLiteral("Bd_Valores"));
-        Table eventos(b, QStringLiteral("BD_Eventos"));
+        Table valores(a, kValoresTable);
+        Table eventos(b, kEventosTable);
         valores.open();
         eventos.open();
         valores.first();
-        QCOMPARE(valores.asText(QStringLiteral("Senha_software")), QStringLiteral("1234"));  // a read stays open...
+        QCOMPARE(valores.asText(col::Senha_software), QStringLiteral("1234"));  // a read stays open...
         eventos.append();  // ...and the other connection can still write
-        eventos.setInt(QStringLiteral("Indice"), 1);
+        eventos.setInt(col::Indice, 1);
         eventos.post();
         valores.edit();
-        valores.setInt(QStringLiteral("Qtde_modulos"), 3);
+        valores.setInt(col::Qtde_modulos, 3);
         valores.post();
-        QCOMPARE(folder.setting(QStringLiteral("Qtde_modulos")).toInt(), 3);
+        QCOMPARE(folder.setting(col::Qtde_modulos).toInt(), 3);
     }
 };
 

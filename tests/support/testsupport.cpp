@@ -57,7 +57,7 @@ void DataFolder::addModule(const ModuleRecord& m) {
 
 void DataFolder::setSetting(const QString& column, const QVariant& value) {
     Database conn(db());
-    Table t(conn, QStringLiteral("Bd_Valores"));
+    Table t(conn, kValoresTable);
     t.open();
     t.first();
     t.edit();
@@ -68,9 +68,7 @@ void DataFolder::setSetting(const QString& column, const QVariant& value) {
     t.post();
 }
 
-QVariant DataFolder::setting(const QString& column) const {
-    return rows(QStringLiteral("Bd_Valores")).value(0).value(column);
-}
+QVariant DataFolder::setting(const QString& column) const { return rows(kValoresTable).value(0).value(column); }
 
 QList<QVariantMap> DataFolder::rows(const QString& table) const {
     sqlite3* raw = nullptr;
@@ -124,12 +122,12 @@ int DataFolder::rowCount(const QString& table) const { return int(rows(table).si
 
 void DataFolder::addEvents(int n) {
     Database conn(db());
-    Table t(conn, QStringLiteral("BD_Eventos"));
+    Table t(conn, kEventosTable);
     t.open();
     for (int i = 0; i < n; ++i) {
         t.append();
-        t.setInt(QStringLiteral("Indice"), i);
-        t.setText(QStringLiteral("Tipo_evento"), QStringLiteral("T%1").arg(i));
+        t.setInt(col::Indice, i);
+        t.setText(col::Tipo_evento, QStringLiteral("T%1").arg(i));
         t.post();
     }
 }

@@ -1,6 +1,7 @@
 // The provisioning tool run as its own process on a data folder in a temp dir:
 // what it reports and what the database file holds afterwards.
 
+#include "storage/modulerecords.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@ using namespace r2t6;
 
 namespace {
 
-const QString kValores = QStringLiteral("Bd_Valores");
 // Another program in the middle of reading Bd: its snapshot keeps the log from
 // being folded back into the file.
 const char* const kReader = "BEGIN; SELECT count(*) FROM Bd_Valores;";
@@ -53,12 +53,12 @@ QString foldBackWarning(const test::DataFolder& folder) {
 // The module records of the file, in table order, as "Local@Posicao_tela Ip:Porta Ns".
 QStringList modules(const test::DataFolder& folder) {
     QStringList out;
-    const QList<QVariantMap> rows = folder.rows(kValores);
+    const QList<QVariantMap> rows = folder.rows(kValoresTable);
     for (qsizetype i = 1; i < rows.size(); ++i) {
         const QVariantMap& r = rows[i];
         out << QStringLiteral("%1@%2 %3:%4 %5")
-                   .arg(r.value("Local").toString(), r.value("Posicao_tela").toString(), r.value("Ip").toString(),
-                        r.value("Porta").toString(), r.value("Ns").toString());
+                   .arg(r.value(col::Local).toString(), r.value(col::Posicao_tela).toString(),
+                        r.value(col::Ip).toString(), r.value(col::Porta).toString(), r.value(col::Ns).toString());
     }
     return out;
 }
@@ -104,7 +104,7 @@ private slots:
             QVERIFY(QFileInfo(folder.db() + QStringLiteral("-wal")).size() > 0);  // where the warning says
             QCOMPARE(modules(folder), records);
         }
-        QCOMPARE(folder.setting(QStringLiteral("Senha_software")).toString(), password);
+        QCOMPARE(folder.setting(col::Senha_software).toString(), password);
         QCOMPARE(modules(folder), records);
         // The next change by the tool, with nobody reading, folds the log back without a word.
         const Run next = runTool(folder.path(), {QStringLiteral("--set-password"), password});
@@ -186,12 +186,12 @@ private slots:
             folder.addModule(m);
         }
         for (qsizetype i = 0; i + 1 < runs.size(); ++i) QCOMPARE(runTool(folder.path(), runs[i]).exitCode, 0);
-        const QList<QVariantMap> before = folder.rows(kValores);
+        const QList<QVariantMap> before = folder.rows(kValoresTable);
 
         const Run last = runTool(folder.path(), runs.last());
         QCOMPARE(last.err, error.isEmpty() ? QStringList{} : QStringList{error});
         QCOMPARE(last.exitCode, exitCode);
-        if (exitCode != 0) QCOMPARE(folder.rows(kValores), before);
+        if (exitCode != 0) QCOMPARE(folder.rows(kValoresTable), before);
         QCOMPARE(modules(folder), records);
     }
 };
