@@ -2,15 +2,14 @@
 // fifteen simulated modules, and beside it the floor, a bare poller doing only
 // the socket side of the same exchange.
 
+#include "barepoller.h"
 #include "benches.h"
 #include "measure.h"
 #include "probes.h"
 
 #include "app/mainwindow.h"
 #include "eventlog/eventlog.h"
-#include "link/frames.h"
 #include "link/linkcontroller.h"
-#include "link/replyreader.h"
 #include "panel/controlpanel.h"
 #include "panel/reportwindow.h"
 #include "storage/modulerecords.h"
@@ -21,7 +20,6 @@
 #include <sqlite3.h>
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QItemSelectionModel>
@@ -227,68 +225,20 @@ void traceWindow(const QString& prefix, int seconds, const std::function<void(in
 
 int traceSeconds(const PollOptions& o) { return std::min(o.seconds, 10); }
 
-// Milliseconds (1..300) to the next whole multiple of the poll interval on the
-// monotonic clock: the steps the panel's ticks keep to (LinkController).
-int untilNextStep() {
-    const qint64 now = QDeadlineTimer::current(Qt::PreciseTimer).deadline();
-    return kPollIntervalMs - int(now % kPollIntervalMs);
-}
-
-// The floor: fifteen connection clients and fifteen 300 ms timers that read
-// each status reply and answer it with a status request; no widgets, no
-// database. Its ticks keep to the panel's common steps (the first at the next
-// step, then a coarse timer that Qt holds to the same clock), so it does only
-// what no poller of fifteen modules can avoid: one wake-up a step, a send and
-// a read per module. Timers left at fifteen phases would make the floor's
-// cost depend on how far they drift apart on the machine at hand.
+// The floor (barepoller.h) on fifteen simulated modules.
 int floorRun(const PollOptions& o) {
     SimProcess sim(o.mode);
-    struct Position {
-        ModuleClient client;
-        QTimer timer;
-        int loss = 0;
-        QString serial;
-    };
-    std::array<Position, kPositions + 1> pos;
+    std::vector<PolledModule> modules;
+    for (int p = 1; p <= kPositions; ++p) modules.push_back({sim.port(p - 1), serialOf(p)});
+    BarePoller poller(QStringLiteral("127.0.0.1"), modules);
     TickProbe ticks;
-    int failures = 0;
-    for (int p = 1; p <= kPositions; ++p) {
-        Position& x = pos[p];
-        x.serial = serialOf(p);
-        x.client.setHost(QStringLiteral("127.0.0.1"));
-        x.client.setPort(sim.port(p - 1));
-        QObject::connect(&x.timer, &QTimer::timeout, [&x, &failures] {
-            if (x.timer.timerType() != Qt::CoarseTimer) {  // the first tick: every interval from this step on
-                x.timer.setTimerType(Qt::CoarseTimer);
-                x.timer.setInterval(kPollIntervalMs);
-            }
-            if (++x.loss == kLossLimitTicks) {
-                x.loss = 0;
-                x.timer.stop();
-                ++failures;
-                return;
-            }
-            const ReplyAttempt a = readStatusReply(x.client, x.loss);
-            if (a.outcome == ReplyAttempt::NoReply) return;
-            if (a.outcome == ReplyAttempt::ReadFailure) {
-                x.timer.stop();
-                ++failures;
-                return;
-            }
-            x.client.write(statusRequest(x.serial));
-        });
-        ticks.watch(&x.timer, p);
-        x.client.onConnected = [&x] {
-            x.timer.setTimerType(Qt::PreciseTimer);
-            x.timer.start(untilNextStep());
-        };
-        x.client.connectToModule();
-    }
+    for (int p = 1; p <= kPositions; ++p) ticks.watch(&poller.timer(p), p);
+    poller.start();
     const Window w = measure(ticks, o.seconds);
     traceWindow(QStringLiteral("sys"), traceSeconds(o));
-    for (int p = 1; p <= kPositions; ++p) pos[p].timer.stop();
+    poller.stop();
     reportWindow(w, ticks);
-    report(QStringLiteral("failures"), failures);
+    report(QStringLiteral("failures"), poller.failures());
     report(QStringLiteral("requests"), sim.framesReceived());
     return 0;
 }

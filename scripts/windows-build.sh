@@ -2,7 +2,9 @@
 # Builds the Windows programs (painel-r2t6.exe, painel-r2t6-launcher.exe,
 # painel-r2t6-init.exe) with MinGW-w64 against the Qt and SQLite that
 # scripts/windows-qt.sh cross-built, in release mode, and packs them into the
-# installer build-win/painel-r2t6-<version>-setup.exe (NSIS).
+# installer build-win/painel-r2t6-<version>-setup.exe (NSIS). The bare poller
+# r2t6-floor.exe (bench/floor.cpp), which scripts/wine-bench.sh measures beside
+# the panel, is built too, in build-win/cmake/bench/, and stays out of the installer.
 #   R2T6_WIN_QT   the cache folder of windows-qt.sh (same default)
 #   R2T6_SIGN_PFX (with R2T6_SIGN_PASS, R2T6_SIGN_TIMESTAMP)  when set, the
 #                 programs, the installer and its uninstaller are signed with

@@ -1,98 +1,198 @@
 #!/usr/bin/env bash
-# What the panel costs under wine beside the same panel on Linux, in one run:
-# fifteen simulated modules on 127.0.0.1, all fifteen columns in view (">10",
-# 2000 x 870), every module connected by a click on its cell, then N seconds of
-# steady polling (default 30). Prints CPU seconds per second and resident
-# memory of the panel process (and of wineserver, which does part of wine's
-# work). Needs the installer of scripts/windows-build.sh.
+# What the panel costs under wine and on Linux, each as a ratio to the bare
+# poller (bench/floor.cpp, r2t6-floor) of its own platform, in one run on one X
+# server: fifteen simulated modules on 127.0.0.1; the floor polls them alone;
+# the panel shows all fifteen columns (">10", 2000 x 870) and every module is
+# connected by a click on its cell. Each is measured from outside over N
+# seconds of steady polling (default 30): CPU seconds per second and resident
+# memory of its process, and under wine also with wineserver, which does part
+# of wine's work. On each platform the floor runs before and after the panel,
+# and the panel is stated against the mean of the two.
+# Needs the Linux build (build/) and scripts/windows-build.sh's.
 #   bash scripts/wine-bench.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
-build=$root/build
-. "$root/scripts/screen-lib.sh"
+bin=$root/build
+# shellcheck source=scripts/lib/all.sh
+. "$root/scripts/lib/all.sh"
 setup=$(windows_installer)
-[ -e "$setup" ] || { echo "falta $setup: rode bash scripts/windows-build.sh" >&2; exit 1; }
+floor_exe=$root/build-win/cmake/bench/r2t6-floor.exe
+for f in "$setup" "$floor_exe"; do
+  [ -e "$f" ] || { echo "falta $f: rode bash scripts/windows-build.sh" >&2; exit 1; }
+done
+for f in bench/r2t6-floor src/painel-r2t6 tools/painel-r2t6-init tools/painel-r2t6-sim tools/r2t6-layout; do
+  [ -x "$bin/$f" ] || { echo "falta $bin/$f: rode bash scripts/build.sh" >&2; exit 1; }
+done
 session
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 own_display 2560x1080
+panel_layout 6 2000x870 || { echo "sem as medidas da janela (r2t6-layout)" >&2; exit 1; }
 
 mkfifo "$work/sim.in"
 modules=()
 for p in $(seq 15); do modules+=(--module "0:$((10000 + p))"); done
-"$build/tools/painel-r2t6-sim" "${modules[@]}" <"$work/sim.in" >>"$work/sim.out" 2>&1 &
+"$bin/tools/painel-r2t6-sim" "${modules[@]}" <"$work/sim.in" >>"$work/sim.out" 2>&1 &
 pids+=("$!")
 exec 4>"$work/sim.in"
-until_ok 10 'grep -q ^ready "$work/sim.out"'
-register=()
+until_ok 10 'grep -q ^ready "$work/sim.out"' || { echo "simulador não iniciou: $(cat "$work/sim.out")" >&2; exit 1; }
+register=() polls=()
 for p in $(seq 15); do
   port=$(awk -v m=$((p - 1)) '$1 == "listening" && $2 == m { print $3 }' "$work/sim.out")
   register+=(--add-module "Local $p:$p:127.0.0.1:$port:$((10000 + p))")
+  polls+=("$port:$((10000 + p))")
 done
 fifteen_columns() { # database: ">10" laid out 2000 x 870
   sqlite3 "$1" "UPDATE Bd_Valores SET Qtde_modulos = 7, Form_width = 2000, Form_heigth = 870 WHERE rowid = (SELECT min(rowid) FROM Bd_Valores);"
 }
-connect_all() { # window id: a click on each of the fifteen connection cells
-  local X Y WIDTH HEIGHT SCREEN c
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  for c in $(seq 10); do xdotool mousemove --sync $((X + 2 + (c - 1) * 194 + 92)) $((Y + 106 + 8 + 15)) click 1; sleep 0.3; done
-  for c in $(seq 5); do xdotool mousemove --sync $((X + 2 + (c - 1) * 194 + 92)) $((Y + 106 + 320 + 15)) click 1; sleep 0.3; done
-}
-sample() { # pid... -> "cpu_seconds rss_kb" summed over the processes
-  local t=0 r=0 p s
-  for p in "$@"; do
-    read -r -a s <"/proc/$p/stat"
-    t=$((t + s[13] + s[14]))
-    r=$((r + $(awk '/^VmRSS/ { print $2 }' "/proc/$p/status")))
+
+# CPU time from the scheduler's own count, in nanoseconds, summed over a
+# process's threads: the clock ticks of /proc/PID/stat (10 ms) are too coarse
+# for a floor that takes a millisecond a second.
+sample() { # pid -> "cpu_ns rss_kb"
+  local t=0 s f
+  for f in /proc/"$1"/task/*/schedstat; do
+    read -r -a s <"$f" || continue
+    t=$((t + s[0]))
   done
-  echo "$t $r"
+  echo "$t $(awk '/^VmRSS/ { print $2 }' "/proc/$1/status")"
 }
-measure() { # label pid...: CPU s/s over the window, resident MB at its end
-  local label=$1 a b hz
-  shift
-  hz=$(getconf CLK_TCK)
-  sleep 3
-  read -r -a a <<<"$(sample "$@")"
+# measure LABEL PID [HELPER_PID]: CPU s/s over one window of $seconds (after
+# $settle seconds) and resident MB at its end, of PID and, when given, of PID and
+# HELPER_PID together over the same window ("LABEL + wineserver"). Printed,
+# and kept in $work/figures as "label|cpu|mb".
+measure() {
+  local label=$1 a=() b=() ha=() hb=()
+  sleep "$settle"
+  read -r -a a <<<"$(sample "$2")"
+  [ -z "${3:-}" ] || read -r -a ha <<<"$(sample "$3")"
   sleep "$seconds"
-  read -r -a b <<<"$(sample "$@")"
-  awk -v l="$label" -v t=$((b[0] - a[0])) -v hz="$hz" -v s="$seconds" -v r="${b[1]}" \
-    'BEGIN { printf "%-34s %8.4f CPU s/s   %7.1f MB resident\n", l, t / hz / s, r / 1024 }'
+  read -r -a b <<<"$(sample "$2")"
+  [ -z "${3:-}" ] || read -r -a hb <<<"$(sample "$3")"
+  figure "$label" $((b[0] - a[0])) "${b[1]}"
+  [ -z "${3:-}" ] || figure "$label + wineserver" $((b[0] - a[0] + hb[0] - ha[0])) $((b[1] + hb[1]))
 }
+figure() { # label cpu_ns rss_kb
+  awk -v l="$1" -v t="$2" -v r="$3" -v s="$seconds" 'BEGIN {
+    printf "%-40s %8.5f CPU s/s   %7.1f MB resident\n", l, t / 1e9 / s, r / 1024
+    printf "%s|%.7f|%.3f\n", l, t / 1e9 / s, r / 1024 >> ENVIRON["work"] "/figures"
+  }'
+}
+export work
 polled() { awk '$1 == "rx" { print $2 }' "$work/sim.out" | sort -u | wc -l; }
-connect_and_measure() { # label window pid...
-  local label=$1 win=$2
-  shift 2
-  : >"$work/sim.out"
-  connect_all "$win"
-  until_ok 10 '[ "$(polled)" = 15 ]' || echo "aviso: $(polled) de 15 módulos consultados" >&2
-  measure "$label" "$@"
+
+# Processes of this session's wine prefix (the machine may run other prefixes).
+in_prefix() { # pgrep's options and pattern -> the pids it finds in the prefix, oldest first
+  local p
+  for p in $(pgrep "$@"); do
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
+  done
+  return 0
+}
+wineserver_pid() { in_prefix -x 'wineserver(64)?' | awk 'NR == 1'; }
+
+# floor LABEL COMMAND...: the bare poller until all fifteen modules answered,
+# measured, then ended. Under wine the program runs in a process of wine's,
+# found in the prefix, and is measured with wineserver.
+floor() {
+  local label=$1 pid started
+  shift
+  "$@" "${polls[@]}" >"$work/floor.out" 2>&1 &
+  started=$!
+  pids+=("$started")
+  until_ok 30 'grep -q "^polling 15" "$work/floor.out"' ||
+    { echo "o piso não consultou os 15 módulos: $(cat "$work/floor.out")" >&2; exit 1; }
+  if ((under_wine)); then
+    pid=$(in_prefix -f 'r2t6-floor\.exe' | awk 'NR == 1')
+    measure "$label" "$pid" "$(wineserver_pid)"
+  else
+    pid=$started
+    measure "$label" "$pid"
+  fi
+  end "$pid" "$started"
+}
+end() { # pid started: ends pid; started (its own or wine's launcher) is waited for
+  kill "$1"
+  wait "$2" 2>/dev/null || true
+  until_ok 10 "! kill -0 $1" || { echo "o processo $1 não terminou" >&2; exit 1; }
 }
 
-# Linux: the panel on the same X server.
-export XDG_DATA_HOME=$work/xdg
-"$build/tools/painel-r2t6-init" "${register[@]}" >/dev/null
-fifteen_columns "$XDG_DATA_HOME/QLM_RediruZedozeda_T6/Bd"
-QT_QPA_PLATFORM=xcb "$build/src/painel-r2t6" >/dev/null 2>&1 &
-linux=$!
-pids+=("$linux")
-until_ok 20 '[ -n "$(xdotool search --onlyvisible --name "^Painel de Controle R2T6 - Servidor$")" ]'
-sleep 1
-connect_and_measure "Linux (xcb), painel" \
-  "$(xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1')" "$linux"
-kill "$linux"
-wait "$linux" 2>/dev/null || true
+# panel LABEL PID STARTED: clicks the fifteen connection cells of the panel's
+# window, waits until every module is polled, and measures the panel's process.
+panel() {
+  local label=$1 pid=$2 started=$3 win p
+  until_ok 30 '[ -n "$(panel_window)" ]' || { echo "a janela do painel não apareceu: $(cat "$work/panel.log")" >&2; exit 1; }
+  sleep 1
+  win=$(panel_window)
+  geometry_of "$win"
+  : >"$work/sim.out"
+  for p in $(seq 15); do
+    # shellcheck disable=SC2046 # "x y"
+    click_at $(panel_cell_point "$p" 0)
+    sleep 0.3
+  done
+  until_ok 10 '[ "$(polled)" = 15 ]' || echo "aviso: $(polled) de 15 módulos consultados" >&2
+  kill -0 "$pid" 2>/dev/null || { echo "o painel terminou: $(cat "$work/panel.log")" >&2; exit 1; }
+  if ((under_wine)); then
+    measure "$label" "$pid" "$(wineserver_pid)"
+  else
+    measure "$label" "$pid"
+  fi
+  end "$pid" "$started"
+}
 
-# Windows: the installed panel under wine.
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win64 \
-  WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv="
-wineboot -i >/dev/null 2>&1
+# Linux: floor, panel, floor.
+under_wine=0 settle=3
+export XDG_DATA_HOME=$work/xdg
+"$bin/tools/painel-r2t6-init" "${register[@]}" >/dev/null
+fifteen_columns "$XDG_DATA_HOME/QLM_RediruZedozeda_T6/Bd"
+floor "Linux, piso (antes)" "$bin/bench/r2t6-floor" 127.0.0.1
+QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
+pids+=("$!")
+panel "Linux (xcb), painel" "$!" "$!"
+floor "Linux, piso (depois)" "$bin/bench/r2t6-floor" 127.0.0.1
+
+# Windows: the installed panel under wine, between two runs of the floor.
+wine_prefix "$work/prefix" || { echo "o prefixo do wine não ficou pronto" >&2; exit 1; }
+under_wine=1
 wine "$setup" /S >/dev/null 2>&1
-until_ok 30 '[ -e "$WINEPREFIX/drive_c/Program Files/Painel R2T6/painel-r2t6.exe" ]'
+until_ok 30 '[ -e "$drive/Program Files/Painel R2T6/painel-r2t6.exe" ]' || { echo "o instalador não instalou" >&2; exit 1; }
 wine "C:\\Program Files\\Painel R2T6\\painel-r2t6-init.exe" "${register[@]}" >/dev/null 2>&1
-fifteen_columns "$WINEPREFIX/drive_c/QLM_RediruZedozeda_T6/Bd"
-wine "C:\\Program Files\\Painel R2T6\\painel-r2t6.exe" >/dev/null 2>&1 &
-until_ok 30 '[ -n "$(xdotool search --onlyvisible --name "^Painel de Controle R2T6 - Servidor$")" ]'
-sleep 1
-panel=$(pgrep -f 'painel-r2t6\.exe' | awk 'NR == 1')
-connect_and_measure "wine, painel-r2t6.exe" \
-  "$(xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1')" "$panel"
-measure "wine, painel-r2t6.exe + wineserver" "$panel" "$(pgrep -f "wineserver" | awk "NR == 1")"
+fifteen_columns "$drive/QLM_RediruZedozeda_T6/Bd"
+# The installer's and the tool's aftermath over (wine's own processes end, the
+# registry is written), and longer to settle: wine starts its services again
+# with the first program, and wineserver's share would count their start.
+wineserver -w
+settle=10
+floor "wine, piso (antes)" wine "$floor_exe" 127.0.0.1
+wine "C:\\Program Files\\Painel R2T6\\painel-r2t6.exe" >"$work/panel.log" 2>&1 &
+started=$!
+pids+=("$started")
+until_ok 30 '[ -n "$(in_prefix -f "painel-r2t6\.exe")" ]' || { echo "o painel não iniciou no wine" >&2; exit 1; }
+panel "wine, painel" "$(in_prefix -f 'painel-r2t6\.exe' | awk 'NR == 1')" "$started"
+floor "wine, piso (depois)" wine "$floor_exe" 127.0.0.1
+
+# Each panel against the mean of its platform's two floors; the wine floor
+# against the Linux one.
+echo
+awk -F'|' '
+  { cpu[$1] = $2; mb[$1] = $3 }
+  function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
+  function row(label, c, m, fc, fm) { printf "%-40s %9.5f %8s %9.1f %8s\n", label, c, ratio(c, fc), m, ratio(m, fm) }
+  function ratios(label, c, fc, m, fm) { printf "%-40s %9s %8s %9s %8s\n", label, "", ratio(c, fc), "", ratio(m, fm) }
+  function both(key, with, of) { return (of[key " (antes)" with] + of[key " (depois)" with]) / 2 }
+  END {
+    printf "%-40s %9s %8s %9s %8s\n", "", "CPU s/s", "x piso", "MB", "x piso"
+    lc = both("Linux, piso", "", cpu); lm = both("Linux, piso", "", mb)
+    wc = both("wine, piso", "", cpu); wm = both("wine, piso", "", mb)
+    sc = both("wine, piso", " + wineserver", cpu); sm = both("wine, piso", " + wineserver", mb)
+    row("Linux, piso (média de antes e depois)", lc, lm, lc, lm)
+    row("Linux (xcb), painel", cpu["Linux (xcb), painel"], mb["Linux (xcb), painel"], lc, lm)
+    row("wine, piso (média)", wc, wm, wc, wm)
+    row("wine, painel", cpu["wine, painel"], mb["wine, painel"], wc, wm)
+    row("wine, piso + wineserver (média)", sc, sm, sc, sm)
+    row("wine, painel + wineserver", cpu["wine, painel + wineserver"], mb["wine, painel + wineserver"], sc, sm)
+    ratios("wine, piso / Linux, piso", wc, lc, wm, lm)
+    ratios("wine, piso + wineserver / Linux, piso", sc, lc, sm, lm)
+  }' "$work/figures"
