@@ -60,7 +60,7 @@ for delay in "${delays[@]}"; do
     # The first request after the module took the command gets the changed
     # reply; the tick that reads it ends with the second one.
     oks=$(grep -c '^ok$' "$work/sim.out" || true)
-    echo "inputs 0 $bits" >&4
+    sim "inputs 0 $bits"
     until_ok 5 '[ "$(grep -c "^ok$" "$work/sim.out")" -gt '"$oks"' ]'
     t0=$(date +%s%N)
     until awk '/^ok$/ { n++; r = 0; next } n > '"$oks"' && /^rx 0 / { r++ } END { exit !(r >= 2) }' "$work/sim.out"; do

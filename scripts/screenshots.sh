@@ -17,16 +17,12 @@ own_display 1280x900 || { echo "Xvfb não iniciou: $(cat "$work/xvfb.log")" >&2 
 export XDG_DATA_HOME=$work/xdg XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
 mkdir -m 700 "$work/run"
 
-"$dir/tools/painel-r2t6-init" --add-module "Portaria:1:127.0.0.1:15001:10001" \
-    --add-module "Garagem:2:127.0.0.1:15002:10002" --add-module "Depósito:3:127.0.0.1:15003:10003" >/dev/null
-mkfifo "$work/sim.in"
-"$dir/tools/painel-r2t6-sim" --module 15001:10001 --module 15002:10002 --module 15003:10003 \
-    <"$work/sim.in" >/dev/null &
-pids+=("$!")
-exec 3>"$work/sim.in"
-echo "inputs 0 1010" >&3
-echo "inputs 1 0110" >&3
-echo "inputs 2 0001" >&3
+start_sim 10001 10002 10003
+"$dir/tools/painel-r2t6-init" --add-module "Portaria:1:127.0.0.1:$(sim_port 0):10001" \
+    --add-module "Garagem:2:127.0.0.1:$(sim_port 1):10002" --add-module "Depósito:3:127.0.0.1:$(sim_port 2):10003" >/dev/null
+sim "inputs 0 1010"
+sim "inputs 1 0110"
+sim "inputs 2 0001"
 
 "$dir/src/painel-r2t6" >/dev/null 2>&1 &
 pids+=("$!")
@@ -56,7 +52,7 @@ for p in 1 2 3; do cell "$p" 0; done
 sleep 1.5
 cell 1 5  # "SAÍDA 1" of Portaria
 cell 2 6  # "SAÍDA 2" of Garagem
-echo "relays 2 0011" >&3
+sim "relays 2 0011"
 sleep 1.5
 xdotool mousemove $((X + WIDTH - 40)) $((Y + HEIGHT - 10))
 sleep 0.5

@@ -62,24 +62,19 @@ own_display 2560x1080 || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"
 until_ok 10 'xwd -root -silent -out /dev/null' || die "display $DISPLAY não responde"
 
 # --- Fifteen modules; commands through a pipe.
-mkfifo "$work/sim.in"
-args=()
-for p in $(seq 15); do args+=(--module "0:$((10000 + p))"); done
-"$bin/tools/painel-r2t6-sim" "${args[@]}" <"$work/sim.in" >"$work/sim.out" 2>&1 &
-pids+=($!)
-exec 4>"$work/sim.in"
-until_ok 10 'grep -q ^ready "$work/sim.out"' || die "simulador não iniciou: $(cat "$work/sim.out")"
-sim() { echo "$*" >&4; }
+# shellcheck disable=SC2046 # fifteen serials
+start_sim $(seq 10001 10015)
 
 # --- The data folder: fifteen modules, all fifteen columns in a 2000 x 870
 # window, and a full ring (rows numbered 0..200 in table order, the shape the
-# panel keeps once it has come round), so every record is found by its number.
+# panel keeps once it has come round), so every record is found by its number;
+# output 4 of every module pulses (time code 10), the others switch.
 data=$work/QLM_RediruZedozeda_T6
 db=$data/Bd
 local_of() { printf 'Galpão%02d' "$1"; }
 mods=()
 for p in $(seq 15); do
-  port=$(awk -v i=$((p - 1)) '$1 == "listening" && $2 == i { print $3 }' "$work/sim.out")
+  port=$(sim_port $((p - 1)))
   mods+=(--add-module "$(local_of "$p"):$p:127.0.0.1:$port:$((10000 + p))")
 done
 "$bin/tools/painel-r2t6-init" --dir "$data" "${mods[@]}" >/dev/null
@@ -88,7 +83,8 @@ sqlite3 "$db" "DELETE FROM BD_Eventos;
   INSERT INTO BD_Eventos (Indice, Tipo_evento, Descrição, Data_evento, Hora_evento, Ip_causador, Ns_causador, Acao)
     SELECT i, '', '', '', '', '', '', '' FROM n;
   UPDATE Bd_Valores SET Qtde_modulos = 7, Form_width = 2000, Form_heigth = 870, Ultimo_indice_registrado = 0
-    WHERE rowid = (SELECT min(rowid) FROM Bd_Valores);"
+    WHERE rowid = (SELECT min(rowid) FROM Bd_Valores);
+  UPDATE Bd_Valores SET BT4p = 1, BT4t = 10 WHERE rowid > (SELECT min(rowid) FROM Bd_Valores);"
 
 # --- The panel.
 XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
@@ -217,7 +213,7 @@ change_input() { # position n
   expect "$1" in "E$2-$([ "${inputs[$1]:$2-1:1}" = 1 ] && echo ON || echo OFF)"
   sim "inputs $(($1 - 1)) ${inputs[$1]}"
 }
-click_output() { # position n: outputs 1..3 switch, output 4 pulses (as a new module record has them)
+click_output() { # position n: outputs 1..3 switch, output 4 pulses (as the folder above sets them)
   local tries
   if (($2 == 4)); then
     expect "$1" out "S4 pulsada"

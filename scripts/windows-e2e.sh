@@ -19,11 +19,10 @@ if ! win_qt_ready; then
   exit 0
 fi
 bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3 wine wine64 xclip osslsigncode openssl
-build=${1:-$root/build}
-sim_bin=$build/tools/painel-r2t6-sim
-if [ ! -x "$sim_bin" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target painel-r2t6-sim painel-r2t6-icon
+bin=$(realpath -m "${1:-$root/build}")
+if [ ! -x "$bin/tools/painel-r2t6-sim" ]; then
+  cmake -S "$root" -B "$bin" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$bin" -j"$(nproc)" --target painel-r2t6-sim painel-r2t6-icon
 fi
 started=$(date +%s)
 # The release path's signing, with a throwaway certificate made here.
@@ -199,12 +198,8 @@ ok "a imagem de saída terminou o programa"
 
 # --- A module for the panel: the simulator on 127.0.0.1, registered with the
 # installed provisioning tool.
-mkfifo "$work/sim.in"
-"$sim_bin" --module 0:10001 <"$work/sim.in" >"$work/sim.out" 2>&1 &
-pids+=("$!")
-exec 4>"$work/sim.in"
-until_ok 10 'grep -q ^ready "$work/sim.out"' || die "simulador não iniciou: $(cat "$work/sim.out")"
-port=$(awk '$1 == "listening" && $2 == 0 { print $3 }' "$work/sim.out")
+start_sim 10001
+port=$(sim_port 0)
 wine "C:\\Program Files\\Painel R2T6\\painel-r2t6-init.exe" --add-module "Depósito:1:127.0.0.1:$port:10001" \
   >"$work/init.log" 2>&1 || die "painel-r2t6-init --add-module: $(cat "$work/init.log")"
 # The file is read from a copy (with its log): a Linux reader beside the

@@ -30,16 +30,11 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 own_display 2560x1080
 panel_layout 6 2000x870 || { echo "sem as medidas da janela (r2t6-layout)" >&2; exit 1; }
 
-mkfifo "$work/sim.in"
-modules=()
-for p in $(seq 15); do modules+=(--module "0:$((10000 + p))"); done
-"$bin/tools/painel-r2t6-sim" "${modules[@]}" <"$work/sim.in" >>"$work/sim.out" 2>&1 &
-pids+=("$!")
-exec 4>"$work/sim.in"
-until_ok 10 'grep -q ^ready "$work/sim.out"' || { echo "simulador não iniciou: $(cat "$work/sim.out")" >&2; exit 1; }
+# shellcheck disable=SC2046 # fifteen serials
+start_sim $(seq 10001 10015)
 register=() polls=()
 for p in $(seq 15); do
-  port=$(awk -v m=$((p - 1)) '$1 == "listening" && $2 == m { print $3 }' "$work/sim.out")
+  port=$(sim_port $((p - 1)))
   register+=(--add-module "Local $p:$p:127.0.0.1:$port:$((10000 + p))")
   polls+=("$port:$((10000 + p))")
 done

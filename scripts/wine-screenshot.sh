@@ -16,12 +16,7 @@ bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3 wine wine64 imagemagi
 session
 own_display 1280x800
 
-mkfifo "$work/sim.in"
-"$bin/tools/painel-r2t6-sim" --module 0:10001 --module 0:10002 --module 0:10003 <"$work/sim.in" >"$work/sim.out" 2>&1 &
-pids+=("$!")
-exec 4>"$work/sim.in"
-until_ok 10 'grep -q ^ready "$work/sim.out"'
-port() { awk -v m="$1" '$1 == "listening" && $2 == m { print $3 }' "$work/sim.out"; }
+start_sim 10001 10002 10003
 
 brazilian_locale
 export LANG=pt_BR.UTF-8
@@ -31,8 +26,8 @@ panel_layout 2 592x450
 wine "$setup" /S >/dev/null 2>&1
 until_ok 30 '[ -e "$WINEPREFIX/drive_c/Program Files/Painel R2T6/painel-r2t6.exe" ]'
 wine "C:\\Program Files\\Painel R2T6\\painel-r2t6-init.exe" \
-  --add-module "Portaria:1:127.0.0.1:$(port 0):10001" --add-module "Garagem:2:127.0.0.1:$(port 1):10002" \
-  --add-module "Depósito:3:127.0.0.1:$(port 2):10003" >/dev/null 2>&1
+  --add-module "Portaria:1:127.0.0.1:$(sim_port 0):10001" --add-module "Garagem:2:127.0.0.1:$(sim_port 1):10002" \
+  --add-module "Depósito:3:127.0.0.1:$(sim_port 2):10003" >/dev/null 2>&1
 sqlite3 "$WINEPREFIX/drive_c/QLM_RediruZedozeda_T6/Bd" \
   "UPDATE Bd_Valores SET Qtde_modulos = 3, Form_width = 592, Form_heigth = 450 WHERE rowid = (SELECT min(rowid) FROM Bd_Valores);"
 (wine "C:\\Program Files\\Painel R2T6\\painel-r2t6.exe" >/dev/null 2>&1 &) # not a job of this shell: wineserver ends it
@@ -48,8 +43,8 @@ cell() { # position row
 polled() { awk '$1 == "rx" { print $2 }' "$work/sim.out" | sort -u | wc -l; }
 for p in 1 2 3; do cell "$p" 0; sleep 0.5; done
 until_ok 10 '[ "$(polled)" = 3 ]'
-echo "inputs 0 1010" >&4
-echo "inputs 2 0001" >&4
+sim "inputs 0 1010"
+sim "inputs 2 0001"
 cell 1 5  # Portaria S1 on
 cell 3 6  # Depósito S2 on
 sleep 2
