@@ -15,8 +15,9 @@ class TestAwake : public QObject {
 private slots:
     void followsTheConnectedModules() {
         Simulator sim({QStringLiteral("0"), QStringLiteral("0")});
-        Rig rig({moduleAt(1, sim.port(0), QStringLiteral("Doca")), moduleAt(2, sim.port(1), QStringLiteral("Pátio"))});
-        QWidget* window = rig.w.get();
+        Rig rig({moduleAt(1, sim.port(0), QStringLiteral("Doca")), moduleAt(2, sim.port(1), QStringLiteral("Pátio"))},
+                Rig::Windowless);
+        QWidget* window = rig.shown();
         QVERIFY(showOnScreen(window));
         const auto clickConnection = [&](int p) {
             clickAt(window, cellPoint(rig.panel(), window, p, Cell::Connection));
@@ -41,7 +42,8 @@ private slots:
                      qPrintable(QStringLiteral("after the click on %1: %2").arg(s.position).arg(rig.cell(s.position))));
         }
         // The panel ends with a module connected: the request goes with it.
-        rig.w.reset();
+        rig.app->releaseViews();
+        rig.app.reset();
         QVERIFY(!systemAwakeRequested());
     }
 };

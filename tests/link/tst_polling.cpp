@@ -334,7 +334,7 @@ void TestPolling::changesOfOneStepWrittenTogether() {
     Simulator sim(specs);
     QList<test::ModuleRecord> modules;
     for (int p = 1; p <= kPositions; ++p) modules << moduleAt(p, sim.port(p - 1), QStringLiteral("L%1").arg(p));
-    Rig rig(modules);
+    Rig rig(modules, Rig::Windowless);
     for (int p = 1; p <= kPositions; ++p) {
         rig.link().connectClick(p);
         QVERIFY2(rig.link().isConnected(p), qPrintable(rig.cell(p)));
@@ -343,7 +343,7 @@ void TestPolling::changesOfOneStepWrittenTogether() {
     QTRY_COMPARE_WITH_TIMEOUT(rig.events(QStringLiteral("Entrada")).size(), kItems * kPositions, 5000);
 
     int commits = 0;
-    sqlite3* const db = rig.w->eventos().database().handle();
+    sqlite3* const db = rig.app->eventos().database().handle();
     sqlite3_commit_hook(
         db,
         [](void* n) {
@@ -365,7 +365,7 @@ void TestPolling::changesOfOneStepWrittenTogether() {
             return false;
         }
     } leftOver;
-    leftOver.log = &rig.w->eventLog();
+    leftOver.log = rig.app->eventLog();
     for (int p = 1; p <= kPositions; ++p) rig.link().pollTimer(p).installEventFilter(&leftOver);
 
     for (int i = 0; i < kPositions; ++i) QVERIFY(sim.command(QStringLiteral("inputs %1 1000").arg(i)));
