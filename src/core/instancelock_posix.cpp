@@ -33,6 +33,34 @@ void InstanceLock::release() {
     handle_ = kNone;
 }
 
+bool PreparationLock::acquire(const std::filesystem::path& folder, bool wait) {
+    release();
+    std::filesystem::path data = folder.lexically_normal();
+    if (!data.has_filename()) data = data.parent_path();  // "a/b/" names b
+    std::filesystem::path parent = data.parent_path();
+    if (parent.empty()) parent = ".";
+    std::error_code ignored;
+    std::filesystem::create_directories(parent, ignored);
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return true;
+    int status;
+    do status = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    while (status != 0 && errno == EINTR);
+    if (status != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !busy;
+    }
+    handle_ = fd;
+    return true;
+}
+
+void PreparationLock::release() {
+    if (handle_ == kNone) return;
+    ::close(int(handle_));
+    handle_ = kNone;
+}
+
 bool bringRunningPanelForward() { return false; }
 
 }  // namespace r2t6
