@@ -13,6 +13,7 @@
 // named mutex kInstanceMutexName of the global namespace, the same for every
 // session; the folder is not looked at.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
@@ -57,11 +58,14 @@ public:
     PreparationLock(const PreparationLock&) = delete;
     PreparationLock& operator=(const PreparationLock&) = delete;
 
-    // With `wait`, returns once the other holder lets go. Without it, false
-    // when another holds it. True also where there is nothing to lock (the
-    // parent can be neither made nor opened): the work that follows reports
-    // that itself.
-    bool acquire(const std::filesystem::path& folder, bool wait);
+    static constexpr std::chrono::milliseconds kForever{-1};
+
+    // Waits up to `wait` (kForever: until the other holder lets go; zero: not
+    // at all) and answers false when another still holds it. True also where
+    // there is nothing to lock (the parent can be neither made nor opened):
+    // the work that follows reports that itself. Folders that share a parent
+    // share the lock, so a short wait is worth giving.
+    bool acquire(const std::filesystem::path& folder, std::chrono::milliseconds wait);
     bool held() const { return handle_ != kNone; }
     void release();
 

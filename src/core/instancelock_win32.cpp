@@ -38,7 +38,7 @@ void InstanceLock::release() {
 
 // The data folder is one for the machine and so is the mutex: the second
 // launcher or tool finds it taken and prepares nothing.
-bool PreparationLock::acquire(const std::filesystem::path&, bool) { return true; }
+bool PreparationLock::acquire(const std::filesystem::path&, std::chrono::milliseconds) { return true; }
 
 void PreparationLock::release() {}
 

@@ -34,7 +34,9 @@ int helperMain(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--wait") == 0) waitToBeKilled();
     if (std::strncmp(argv[1], "--prepare", 9) == 0) {
         PreparationLock lock;
-        const bool taken = lock.acquire(argv[2], std::strcmp(argv[1], "--prepare-wait") == 0) && lock.held();
+        const bool wait = std::strcmp(argv[1], "--prepare-wait") == 0;
+        const bool taken =
+            lock.acquire(argv[2], wait ? PreparationLock::kForever : std::chrono::milliseconds(0)) && lock.held();
         std::printf("%s\n", taken ? "held" : "busy");
         std::fflush(stdout);
         if (taken) waitToBeKilled();
@@ -153,7 +155,7 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("novo/QLM_RediruZedozeda_T6"));
         PreparationLock first;
-        QVERIFY(first.acquire(fsPath(folder), false) && first.held());
+        QVERIFY(first.acquire(fsPath(folder), std::chrono::milliseconds(0)) && first.held());
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("novo"))).isDir());
         QVERIFY(!QFileInfo::exists(folder));
         for (const QString& spelling : {folder, folder + QLatin1Char('/')}) {

@@ -426,7 +426,8 @@ private slots:
         const std::filesystem::path fs(QDir::cleanPath(path).toStdU16String());
         PreparationLock preparer;
         InstanceLock panel;
-        QVERIFY(preparing ? preparer.acquire(fs, false) && preparer.held() : panel.acquire(fs) && panel.held());
+        QVERIFY(preparing ? preparer.acquire(fs, std::chrono::milliseconds(0)) && preparer.held()
+                          : panel.acquire(fs) && panel.held());
         const QMap<QString, QByteArray> before = contents(path);
 
         const Run run = runTool(path, args);
@@ -450,6 +451,24 @@ private slots:
         preparer.release();
         panel.release();
         QCOMPARE(runTool(path, args).exitCode, 0);
+    }
+
+    // Folders side by side share the preparation lock: a tool working on the
+    // one next door for a moment is waited for, not taken for a panel.
+    void neighbourIsWaitedFor() {
+        QTemporaryDir base;
+        const QString next = base.filePath(QStringLiteral("vizinha"));
+        PreparationLock neighbour;
+        QVERIFY(neighbour.acquire(std::filesystem::path(next.toStdU16String()), std::chrono::milliseconds(0)));
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start(initTool(), {QStringLiteral("--dir"), base.filePath(QStringLiteral("nova"))});
+        QVERIFY(tool.waitForStarted());
+        QVERIFY(!tool.waitForFinished(300));  // waiting for the neighbour
+        neighbour.release();
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(base.filePath(QStringLiteral("nova/Bd"))));
     }
 
     // --password sets the access password of the folder that --add-module makes.

@@ -106,13 +106,17 @@ QString namesList(const QStringList& names) {
     return quoted.mid(0, quoted.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" e ") + quoted.last();
 }
 
+// Another tool's run takes milliseconds; a launcher showing its first box to
+// the operator may take any time.
+constexpr std::chrono::milliseconds kPreparerWait{2000};
+
 // The folder for a command that writes: no panel may run on it and no other
 // launcher or tool may be preparing it. Both are held until the run ends.
 // Returns what keeps the folder, or an empty text.
 QString takeFolder(const QString& folder, PreparationLock& preparing, InstanceLock& panel) {
     const std::filesystem::path path(QDir::cleanPath(folder).toStdU16String());
     const QString shown = QDir::toNativeSeparators(folder);
-    if (!preparing.acquire(path, false))
+    if (!preparing.acquire(path, kPreparerWait))
         return QStringLiteral(
                    "Outro programa (o painel sendo aberto pela primeira vez, ou esta ferramenta) está "
                    "preparando a pasta de dados %1; nada foi alterado. Tente de novo quando ele terminar.")

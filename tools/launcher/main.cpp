@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
         // until the first has prepared the folder, then finds the database
         // and starts as any later start does.
         PreparationLock preparing;
-        preparing.acquire(path, true);
+        preparing.acquire(path, PreparationLock::kForever);
         // While a panel runs on the folder nothing is touched. Both are held
         // while preparing and let go at the end of this block, before the
         // panel takes the folder's lock.
