@@ -248,8 +248,8 @@ private slots:
         module("port -1", QStringLiteral("Sala:1:10.0.0.2:-1:12345"), port);
         module("port 70000", QStringLiteral("Sala:1:10.0.0.2:70000:12345"), port);
         module("port abc", QStringLiteral("Sala:1:10.0.0.2:abc:12345"), port);
-        module("serial ab;cd", QStringLiteral("Sala:1:10.0.0.2:5000:ab;cd"), serial);
-        module("serial not ASCII", QStringLiteral("Sala:1:10.0.0.2:5000:ééééé"), serial);
+        module("serial ab;cd", QStringLiteral("Sala:1:10.0.0.2:5000:ab;cd"), serial + QLatin1Char('.'));
+        module("serial not ASCII", QStringLiteral("Sala:1:10.0.0.2:5000:ééééé"), serial + QLatin1Char('.'));
         module("empty location", QStringLiteral(":1:10.0.0.2:5000:12345"), QStringLiteral("Preencha o local."));
         module("empty host", QStringLiteral("Sala:1::5000:12345"),
                QStringLiteral("Preencha o endereço (IP ou domínio)."));
@@ -266,7 +266,7 @@ private slots:
         QTest::newRow("four fields") << false << add(QStringLiteral("Sala:1:10.0.0.2:5000"))
                                      << QStringLiteral(
                                             "Módulo inválido: \"Sala:1:10.0.0.2:5000\" (use "
-                                            "LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE) Nada foi alterado.");
+                                            "LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE). Nada foi alterado.");
         // The one bad module of several keeps the good ones out too.
         QTest::newRow("one bad of two") << true
                                         << add(QStringLiteral("Sala:2:10.0.0.2:5000:12345")) +

@@ -75,6 +75,12 @@ void print(FILE* f, QString text) {
     writeText(f, (text + QLatin1Char('\n')).toStdString());
 }
 
+// A refusal that ends the run: what is wrong, as a sentence, then that nothing was written.
+QString nothingChanged(QString wrong) {
+    if (!wrong.endsWith(QLatin1Char('.'))) wrong += QLatin1Char('.');
+    return wrong + QStringLiteral(" Nada foi alterado.");
+}
+
 int refuse(const QString& text) {
     print(stderr, text);
     return 1;
@@ -157,25 +163,28 @@ int main(int argc, char* argv[]) {
                                   .arg(kProgram, command->option, c.option));
             command = &c;
         }
-    for (const QString& o : given)
-        if (o != command->option && o != QLatin1String("dir") && !command->with.contains(o))
-            return refuse(command->option.isEmpty()
-                              ? QStringLiteral("%1: --%2 só vale com --add-module.").arg(kProgram, o)
-                              : QStringLiteral("%1: --%2 não vale com --%3.").arg(kProgram, o, command->option));
+    for (const QString& o : given) {
+        if (o == command->option || o == QLatin1String("dir") || command->with.contains(o)) continue;
+        if (command->option.isEmpty()) {
+            for (const Command& c : commands())
+                if (c.with.contains(o))
+                    return refuse(QStringLiteral("%1: --%2 só vale com --%3.").arg(kProgram, o, c.option));
+        }
+        return refuse(QStringLiteral("%1: --%2 não vale com --%3.").arg(kProgram, o, command->option));
+    }
 
     if (options.isSet(QStringLiteral("dir")) && options.value(QStringLiteral("dir")).trimmed().isEmpty())
         return refuse(QStringLiteral("%1: --dir precisa de uma pasta; nada foi alterado.").arg(kProgram));
     for (const QString& o : {QStringLiteral("password"), QStringLiteral("set-password")}) {
         if (!options.isSet(o)) continue;
         if (const QString wrong = checkAccessPassword(options.value(o)); !wrong.isEmpty())
-            return refuse(QStringLiteral("%1: --%2: %3 Nada foi alterado.").arg(kProgram, o, wrong));
+            return refuse(nothingChanged(QStringLiteral("%1: --%2: %3").arg(kProgram, o, wrong)));
     }
     // Every module is checked before anything is written: all are stored or none.
     QList<ModuleEntry> modules;
     for (const QString& module : options.values(QStringLiteral("add-module"))) {
         ModuleEntry m;
-        if (const QString wrong = parseModule(module, m); !wrong.isEmpty())
-            return refuse(wrong + QStringLiteral(" Nada foi alterado."));
+        if (const QString wrong = parseModule(module, m); !wrong.isEmpty()) return refuse(nothingChanged(wrong));
         modules << m;
     }
     if (const int p = repeatedPosition(modules))
