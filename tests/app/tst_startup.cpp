@@ -92,6 +92,30 @@ private slots:
         }
     }
 
+    // The test screen is 1920 x 1080 (tests/offscreen-screen.json).
+    void storedSizeIsFittedToTheScreen_data() {
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("fits: as stored") << QSize(975, 760) << QSize(975, 760);
+        QTest::newRow("taller than the whole screen: design size") << QSize(975, 1500) << QSize(1451, 863);
+        QTest::newRow("0 x 0: design size") << QSize(0, 0) << QSize(1451, 863);
+        QTest::newRow("negative width: design size") << QSize(-5, 700) << QSize(1451, 863);
+        QTest::newRow("100000 x 100000: design size") << QSize(100000, 100000) << QSize(1451, 863);
+    }
+    void storedSizeIsFittedToTheScreen() {
+        QFETCH(QSize, stored);
+        QFETCH(QSize, shown);
+        test::DataFolder folder;
+        folder.setSetting(col::Form_width, stored.width());
+        folder.setSetting(col::Form_heigth, stored.height());
+        auto w = startPanel(folder);
+        const QRect area = w->screen()->availableGeometry();
+        QCOMPARE(w->size(), shown);
+        QVERIFY2(area.contains(w->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())));
+        QVERIFY(messages->entries.empty());
+    }
+
     void storedQuantityOnlyPreselects() {
         test::DataFolder folder;
         folder.setSetting(col::Qtde_modulos, 3);
