@@ -13,6 +13,7 @@
 #include "support/testsupport.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScreen>
@@ -114,6 +115,34 @@ private slots:
         QVERIFY2(area.contains(w->frameGeometry()),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())));
         QVERIFY(messages->entries.empty());
+    }
+
+    // A window that would open partly off the screen (centred on a main window
+    // dragged to the corner) is brought back whole: the help window places
+    // itself before it shows, the access password dialog in its showEvent.
+    void windowsCentredOnAWindowHalfOffTheScreenStayOnIt() {
+        test::DataFolder folder;
+        auto w = std::make_unique<TQLM_Mobile>(folder.path(), std::make_unique<test::ToneCounter>());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QRect area = w->screen()->availableGeometry();
+        w->move(area.right() - 200, area.bottom() - 150);  // as a window manager lets the operator drag it
+        QCoreApplication::processEvents();
+
+        w->FormKeyUp(Qt::Key_F1);
+        QTRY_VERIFY(w->helpWindow().isVisible());
+        QTRY_VERIFY2(area.contains(w->helpWindow().frameGeometry()), "help window off the screen");
+        w->helpWindow().hide();
+
+        QRect dialogFrame;
+        test::whenModalOpens([&](QWidget* dialog) {
+            QTest::qWait(50);  // its showEvent and what follows it
+            dialogFrame = dialog->frameGeometry();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        w->configTab().ConfigurarClick();
+        QTRY_VERIFY(dialogFrame.isValid());
+        QVERIFY2(area.contains(dialogFrame), "access password dialog off the screen");
     }
 
     void storedQuantityOnlyPreselects() {
