@@ -6,8 +6,8 @@
 # simulated at positions 10 and 15. Per row: the whole window lies inside the
 # available area, the quantity selector opens, output 4 of positions 15 and 10
 # is reached (scrolling with the wheel where the window cannot show it) and a
-# click on it switches the relay, with its record, and the exit image ends the
-# panel.
+# click on it switches the relay, with its record, the exit image ends the
+# panel, and the size it keeps is the window's in logical pixels.
 #   bash scripts/e2e-screens.sh [BUILD_DIR]    (default: build/)
 #   R2T6_PICTURE_DIR=docs   also keeps what the 1920 x 1080, 150 % row shows
 set -euo pipefail
@@ -172,6 +172,17 @@ for row in "${rows[@]}"; do
     kill "$panel" 2>/dev/null || true
   fi
   wait "$panel" 2>/dev/null || true
+  if [ "$damage" = - ]; then
+    # The size kept for the next start is the window's, in logical pixels.
+    kept=$(q "SELECT Form_width || ' ' || Form_heigth FROM Bd_Valores ORDER BY rowid LIMIT 1")
+    read -r kw kh <<<"$kept"
+    near() { (($1 - $2 <= 1 && $2 - $1 <= 1)); } # logical pixels times a fractional scale round
+    if near "$(physical "$kw" "$scale")" "$WIDTH" && near "$(physical "$kh" "$scale")" "$HEIGHT"; then
+      ok "tamanho gravado ${kw}x$kh"
+    else
+      fail "tamanho gravado ${kw}x$kh para a janela de ${WIDTH}x$HEIGHT"
+    fi
+  fi
   unset QT_SCALE_FACTOR
   kill "$display_pid" 2>/dev/null || true
 done
