@@ -2,14 +2,16 @@
 # shellcheck disable=SC2154 # $work is the session's (session.sh)
 # An X server of the session's own, and reading its pixels from xwd dumps.
 
-# own_display WIDTHxHEIGHT: starts an Xvfb on a display it picks itself (told
-# through a descriptor, so two runs never race for a number) and points
-# DISPLAY at it; $display_pid is the server. May be called again for a second
-# server. Its output goes to $work/xvfb.log.
+# own_display WIDTHxHEIGHT [XVFB_OPTION...]: starts an Xvfb on a display it
+# picks itself (told through a descriptor, so two runs never race for a
+# number) and points DISPLAY at it; $display_pid is the server. May be called
+# again for a second server. Its output goes to $work/xvfb.log. (-noreset keeps
+# what a script sets on the root window once its last client has gone.)
 own_display() {
-  local said
+  local said size=$1
+  shift
   said=$(mktemp -p "$work" display.XXXX)
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$said" >>"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 "$@" -screen 0 "${size}x24" -nolisten tcp 3>"$said" >>"$work/xvfb.log" 2>&1 &
   display_pid=$!
   pids+=("$display_pid")
   until_ok 10 '[ -s "$said" ]' || return 1

@@ -9,6 +9,7 @@
 # What panel_layout measures; nothing until it has run.
 cell_x=() cell_y=() row_step=0 lamp_dx=0 tab_y=0 header_y=0
 report_row_y=() report_event_x=0 report_event_w=0
+view_left=0 view_top=0 view_right=0 view_bottom=0 hbar_x=0 hbar_y=0
 declare -A widget_x=() widget_y=()
 
 panel_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
@@ -16,10 +17,12 @@ geometry_of() { # WINDOW: sets X Y WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "$1")"
 }
 
-# panel_layout QUANTITY [WIDTHxHEIGHT] [--config] [OBJECT...]: where things are
-# with the quantity selector's item QUANTITY (0 "01" .. 6 ">10") at that size:
-# cell_x/cell_y (by position), row_step, lamp_dx, tab_y, header_y, and
-# widget_x/widget_y by object name (see the probe).
+# panel_layout QUANTITY [WIDTHxHEIGHT] [--scroll columns|end] [--config] [OBJECT...]:
+# where things are with the quantity selector's item QUANTITY (0 "01" .. 6
+# ">10") at that size: cell_x/cell_y (by position), row_step, lamp_dx, tab_y,
+# header_y, the control page's part in view (view_*), the upper box's scroll
+# bar (hbar_*), and widget_x/widget_y by object name (see the probe). With
+# QT_SCALE_FACTOR set, in the screen's pixels as the panel's window has them.
 layout_probe=()
 panel_layout() {
   local q=$1 size='' said

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/modalfocus.h"
+#include "app/screenfit.h"
 #include "config/configtab.h"
 #include "core/dispatch.h"
 #include "core/messages.h"
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -35,6 +37,31 @@ constexpr int kConfigHeight = 540;
 constexpr int kDesignWidth = 1451;
 constexpr int kDesignHeight = 863;
 const QColor kRoyalBlue(0x41, 0x69, 0xE1);
+
+// A tab page that scrolls where the window cannot show all of it (a laptop at
+// 150 %); where it can, the page gets the whole area as it would without it,
+// and paints the same: no frame, nothing filled.
+QScrollArea* scrollingPage(QWidget* content, const QString& name) {
+    auto* area = new QScrollArea;
+    area->setObjectName(name);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    return area;
+}
+
+// A stored size no screen of this desktop could show even at 100 % (or none
+// at all) is not a size the panel ever stored; a size merely larger than the
+// available area is, from another screen or scaling, and is fitted instead.
+bool plausibleSize(const QSize& size, const QScreen* screen) {
+    if (size.width() <= 0 || size.height() <= 0) return false;
+    if (!screen) return true;
+    const QSizeF most = QSizeF(screen->virtualSize()) * screen->devicePixelRatio();
+    return size.width() <= most.width() && size.height() <= most.height();
+}
 
 }  // namespace
 
@@ -78,8 +105,10 @@ TQLM_Mobile::TQLM_Mobile(std::unique_ptr<PanelApp> owned, PanelApp* app, QWidget
     panel_->setObjectName(QStringLiteral("Controlar"));
     config_ = new ConfigTab(st_, configWindow(), this, TabControl1);
     config_->setObjectName(QStringLiteral("Configurar"));
-    TabControl1->addTab(panel_, QStringLiteral("CONTROLAR"));
-    TabControl1->addTab(config_, QStringLiteral("CONFIGURAR"));
+    controlPage_ = scrollingPage(panel_, QStringLiteral("ControlarArea"));
+    configPage_ = scrollingPage(config_, QStringLiteral("ConfigurarArea"));
+    TabControl1->addTab(controlPage_, QStringLiteral("CONTROLAR"));
+    TabControl1->addTab(configPage_, QStringLiteral("CONFIGURAR"));
     layout->addWidget(TabControl1, 1);
     // Every change of page, whatever caused it (click, wheel, arrow keys,
     // Ctrl+Tab, code), passes through pageChanged; a click on the tab that is
@@ -108,6 +137,7 @@ TQLM_Mobile::TQLM_Mobile(std::unique_ptr<PanelApp> owned, PanelApp* app, QWidget
     keys_ = new FunctionKeys(this, [this](int key) { guarded([this, key] { FormKeyUp(key); }); });
     qApp->installEventFilter(keys_);
     qApp->installEventFilter(new ModalFocusReturn(this));
+    qApp->installEventFilter(new ScreenFit(this));
 
     // FormCreate: the header band is 58 high at run time.
     Rectangle1->setFixedHeight(kHeaderHeight);
@@ -126,7 +156,7 @@ ConfigWindow TQLM_Mobile::configWindow() {
     w.databaseFile = app_->databaseFile();
     w.size = [this] { return size(); };
     w.showForEditing = [this] {
-        if (const int tab = TabControl1->indexOf(config_); tab >= 0) TabControl1->setCurrentIndex(tab);
+        if (const int tab = TabControl1->indexOf(configPage_); tab >= 0) TabControl1->setCurrentIndex(tab);
         setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
         setSizeCentered(kConfigWidth, kConfigHeight, -20);
     };
@@ -184,14 +214,18 @@ void TQLM_Mobile::showStartup(const Startup& s) {
         ShowMsg(QStringLiteral("O banco de dados %1 não tem a linha de configurações.\rPara recriá-lo execute: "
                                "painel-r2t6-init --force")
                     .arg(app_->databaseFile()));
-    } else if (s.size) {
-        resize(*s.size);
+    } else if (s.size && !plausibleSize(*s.size, screen())) {
+        // Damaged: the design size, centred, and the window shows at all.
+        placeAtDesignSize();
         sizeRestored_ = true;
         st_.Largura_form = width();
-        if (width() > kMaximiseAbove)
-            showMaximized();
-        else
-            setSizeCentered(width(), height(), -20);
+    } else if (s.size) {
+        // Centred as stored, fitted to the screen; a wide one then maximised,
+        // with that place kept for F3.
+        setSizeCentered(s.size->width(), s.size->height(), -20);
+        sizeRestored_ = true;
+        st_.Largura_form = width();
+        if (s.size->width() > kMaximiseAbove) showMaximized();
     }
 }
 
@@ -199,11 +233,16 @@ bool TQLM_Mobile::controlTabSelected() const { return TabControl1->currentIndex(
 
 void TQLM_Mobile::setSizeCentered(int w, int h, int dy) {
     if (isMaximized() || isMinimized()) showNormal();
-    resize(w, h);
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect desk = s ? s->geometry() : QRect(0, 0, 1920, 1080);
-    // Integer division truncates toward zero, as the placement rule wants.
-    move((desk.width() - width()) / 2, (desk.height() - height()) / 2 + dy);
+    // Integer division truncates toward zero, as the placement rule wants;
+    // where that place or size leaves the available area, the nearest that does not.
+    placeOnScreen(this, QPoint((desk.width() - w) / 2, (desk.height() - h) / 2 + dy), QSize(w, h));
+}
+
+void TQLM_Mobile::resizeOnScreen(int w, int h) {
+    if (isMaximized()) return;
+    placeOnScreen(this, pos(), QSize(w, h));
 }
 
 void TQLM_Mobile::slideBackToControlar() {
@@ -231,7 +270,10 @@ void TQLM_Mobile::FormKeyUp(int key) {
             }
             break;
         case Qt::Key_F3:
-            if (controlTabSelected()) showNormal();
+            if (controlTabSelected()) {
+                showNormal();
+                keepOnScreen(this);
+            }
             break;
         case Qt::Key_F4:
             if (controlTabSelected()) showMaximized();
@@ -251,12 +293,12 @@ void TQLM_Mobile::keyReleaseEvent(QKeyEvent* e) {
 
 void TQLM_Mobile::pageChanged(int index) {
     if (index < 0) return;
-    if (TabControl1->widget(index) == config_) {
+    if (TabControl1->widget(index) == configPage_) {
         // ConfigurarClick sets configuration mode before it opens the page.
         if (st_.Em_configurar) return;
         // Any other way onto the page goes straight back, then takes the way
         // of a click: the access password first.
-        TabControl1->setCurrentIndex(TabControl1->indexOf(panel_));
+        TabControl1->setCurrentIndex(TabControl1->indexOf(controlPage_));
         QTimer::singleShot(0, this, [this] { guarded([this] { config_->ConfigurarClick(); }); });
         return;
     }
@@ -272,9 +314,9 @@ void TQLM_Mobile::pageChanged(int index) {
 
 void TQLM_Mobile::ControlarClick() {
     st_.Em_configurar = false;
-    TabControl1->setCurrentIndex(TabControl1->indexOf(panel_));
+    TabControl1->setCurrentIndex(TabControl1->indexOf(controlPage_));
     ComboBox2->setEnabled(true);
-    if (!isMaximized()) resize(st_.Largura_form > 0 ? st_.Largura_form : width(), height());
+    resizeOnScreen(st_.Largura_form > 0 ? st_.Largura_form : width(), height());
     config_->resetForControlar();
     app_->refreshPanel(*panel_);
 }
@@ -287,7 +329,7 @@ void TQLM_Mobile::ComboBox2ClosePopup() {
     const QuantitySize s = quantitySize(q);
     st_.Largura_form = s.width;
     st_.Altura_form = s.height;
-    if (!isMaximized()) resize(s.width, s.height);
+    resizeOnScreen(s.width, s.height);
 }
 
 void TQLM_Mobile::Image1Click() {

@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QTabWidget;
 class QTimer;
 
@@ -85,7 +86,8 @@ public:
 
     bool controlTabSelected() const;
     // Window placement helpers shared with the configuration tab:
-    // left := (desktop width − width) div 2; top := (desktop height − height) div 2 + dy.
+    // left := (desktop width − width) div 2; top := (desktop height − height) div 2 + dy,
+    // or the nearest size and place inside the screen's available area where that leaves it.
     void setSizeCentered(int width, int height, int dy);
     // Back to "CONTROLAR" with a slide, without rebuilding the panel.
     void slideBackToControlar();
@@ -98,10 +100,11 @@ protected:
 
 private:
     TQLM_Mobile(std::unique_ptr<PanelApp> owned, PanelApp* app, QWidget* parent);
-    WindowSettings windowSettings() const;  // what the closing sequence stores of this window
-    ConfigWindow configWindow();            // what the configuration tab may ask of this window
-    void showStartup(const Startup& s);     // what start-up reached: the selector, the size, the box
-    void placeAtDesignSize();               // 1451 × 863, centred on the screen
+    WindowSettings windowSettings() const;       // what the closing sequence stores of this window
+    ConfigWindow configWindow();                 // what the configuration tab may ask of this window
+    void showStartup(const Startup& s);          // what start-up reached: the selector, the size, the box
+    void placeAtDesignSize();                    // 1451 × 863, centred on the screen
+    void resizeOnScreen(int width, int height);  // where it is, fitted to the screen; not while maximised
     void pageChanged(int index);
     void closeWindows();
 
@@ -109,6 +112,8 @@ private:
     PanelApp* app_;
     PainelState& st_;
     ControlPanel* panel_ = nullptr;
+    QScrollArea* controlPage_ = nullptr;  // the tab pages: the panel and the configuration tab, scrolling
+    QScrollArea* configPage_ = nullptr;
     ConfigTab* config_ = nullptr;
     ReportWindow* report_ = nullptr;
     HelpWindow* help_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <algorithm>
 #include <array>
 
 namespace r2t6 {
@@ -330,6 +331,18 @@ void ControlPanel::applyLayout(int q) {
     inf_->setVisible(q >= 5);
     if (wide)
         for (int p = 11; p <= kPositions; ++p) setPositionHidden(p, false);
+    updateGeometry();
+}
+
+QSize ControlPanel::minimumSizeHint() const {
+    constexpr int kColumnsSideBySide = 5;
+    int columns = 0;
+    for (int p = 1; p <= kPositions; ++p)
+        if (placeOf(p).box == ListBox::Sup && positionVisible(p)) ++columns;
+    columns = std::clamp(columns, 1, kColumnsSideBySide);
+    const int rows = kSlotsPerPosition * kCellHeight;
+    const int height = inf_->isHidden() ? kSupTop + kSupHeight : kSupTop + kSupHeight + kBandGap + rows;
+    return {(columns - 1) * kColumnPitch + kCellWidth, height};
 }
 
 bool ControlPanel::scrollBarsShown() const { return sup_->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff; }

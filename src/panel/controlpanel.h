@@ -65,6 +65,10 @@ public:
     void applyLayout(int q);
     bool positionVisible(int p) const;
     bool scrollBarsShown() const;  // of ListBoxBotoesSup
+    // Every shown cell whole: the columns of five positions side by side (the
+    // upper box scrolls through its others itself) and the lower box when it
+    // shows. What the window's scrolling tab page keeps to.
+    QSize minimumSizeHint() const override;
 
 signals:
     void connectionClicked(int p);     // Conecta01Click .. Conecta15Click

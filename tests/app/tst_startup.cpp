@@ -13,6 +13,7 @@
 #include "support/testsupport.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScreen>
@@ -90,6 +91,58 @@ private slots:
             QCOMPARE(w->size(), QSize(width, 500));
             QCOMPARE(w->pos(), QPoint((desk.width() - width) / 2, (desk.height() - 500) / 2 - 20));
         }
+    }
+
+    // The test screen is 1920 x 1080 (tests/offscreen-screen.json).
+    void storedSizeIsFittedToTheScreen_data() {
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("fits: as stored") << QSize(975, 760) << QSize(975, 760);
+        QTest::newRow("taller than the whole screen: design size") << QSize(975, 1500) << QSize(1451, 863);
+        QTest::newRow("0 x 0: design size") << QSize(0, 0) << QSize(1451, 863);
+        QTest::newRow("negative width: design size") << QSize(-5, 700) << QSize(1451, 863);
+        QTest::newRow("100000 x 100000: design size") << QSize(100000, 100000) << QSize(1451, 863);
+    }
+    void storedSizeIsFittedToTheScreen() {
+        QFETCH(QSize, stored);
+        QFETCH(QSize, shown);
+        test::DataFolder folder;
+        folder.setSetting(col::Form_width, stored.width());
+        folder.setSetting(col::Form_heigth, stored.height());
+        auto w = startPanel(folder);
+        const QRect area = w->screen()->availableGeometry();
+        QCOMPARE(w->size(), shown);
+        QVERIFY2(area.contains(w->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())));
+        QVERIFY(messages->entries.empty());
+    }
+
+    // A window that would open partly off the screen (centred on a main window
+    // dragged to the corner) is brought back whole: the help window places
+    // itself before it shows, the access password dialog in its showEvent.
+    void windowsCentredOnAWindowHalfOffTheScreenStayOnIt() {
+        test::DataFolder folder;
+        auto w = std::make_unique<TQLM_Mobile>(folder.path(), std::make_unique<test::ToneCounter>());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QRect area = w->screen()->availableGeometry();
+        w->move(area.right() - 200, area.bottom() - 150);  // as a window manager lets the operator drag it
+        QCoreApplication::processEvents();
+
+        w->FormKeyUp(Qt::Key_F1);
+        QTRY_VERIFY(w->helpWindow().isVisible());
+        QTRY_VERIFY2(area.contains(w->helpWindow().frameGeometry()), "help window off the screen");
+        w->helpWindow().hide();
+
+        QRect dialogFrame;
+        test::whenModalOpens([&](QWidget* dialog) {
+            QTest::qWait(50);  // its showEvent and what follows it
+            dialogFrame = dialog->frameGeometry();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        w->configTab().ConfigurarClick();
+        QTRY_VERIFY(dialogFrame.isValid());
+        QVERIFY2(area.contains(dialogFrame), "access password dialog off the screen");
     }
 
     void storedQuantityOnlyPreselects() {

@@ -4,7 +4,9 @@
 // margin or the style moves the scripts' clicks with it. On Windows the style
 // and the fonts place the configuration page's fields elsewhere, so it is
 // built there too and run under wine on the platform the panel uses. Prints bash
-// assignments, every point relative to the window's top-left corner:
+// assignments, every point relative to the window's top-left corner, in the
+// screen's pixels (with QT_SCALE_FACTOR, or a scaled Windows desktop, the
+// window's logical pixels times the scale; --size is read in them too):
 //   cell_x cell_y  indexed by position: the middle of its connection cell
 //   row_step       from one cell of a column to the next
 //   lamp_dx        from the middle of a cell to the middle of its lamp
@@ -16,7 +18,14 @@
 //   report_row_y   with --report, indexed by row: the middle of each grid row
 //                  of the event report, relative to the report window
 //   report_event_x report_event_w  the left edge and width of its "Evento" column
-// Usage: r2t6-layout [--quantity 0..6] [--size WxH] [--config] [--report] [OBJECT...]
+//   view_left view_top view_right view_bottom  the part of the control tab's
+//                  page in view (it scrolls where the window is too small)
+//   hbar_x hbar_y  a point of the upper box's scroll bar three quarters along,
+//                  right of its handle at first (0 0 without a bar)
+// With --scroll columns, the cells are where they are once the upper box is
+// scrolled to its last column; with --scroll end, also the page to its
+// bottom-right corner (view_* and hbar_* are taken before either).
+// Usage: r2t6-layout [--quantity 0..6] [--size WxH] [--scroll columns|end] [--config] [--report] [OBJECT...]
 
 #include "app/mainwindow.h"
 #include "config/configtab.h"
@@ -31,6 +40,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -46,7 +57,9 @@ namespace {
 QPoint middleIn(QWidget* window, QWidget* w, const QRect& r) { return w->mapTo(window, r.center()); }
 
 int usage() {
-    std::fputs("uso: r2t6-layout [--quantity 0..6] [--size LxA] [--config] [--report] [OBJETO...]\n", stderr);
+    std::fputs(
+        "uso: r2t6-layout [--quantity 0..6] [--size LxA] [--scroll columns|end] [--config] [--report] [OBJETO...]\n",
+        stderr);
     return 2;
 }
 
@@ -58,6 +71,7 @@ int main(int argc, char** argv) {
     QSize size;
     bool config = false;
     bool report = false;
+    QString scroll;
     QStringList names;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -71,6 +85,9 @@ int main(int argc, char** argv) {
             if (wh.size() != 2) return usage();
             size = QSize(wh[0].toInt(), wh[1].toInt());
             if (size.isEmpty()) return usage();
+        } else if (a == QLatin1String("--scroll") && i + 1 < args.size()) {
+            scroll = args[++i];
+            if (scroll != QLatin1String("columns") && scroll != QLatin1String("end")) return usage();
         } else if (a == QLatin1String("--config")) {
             config = true;
         } else if (a == QLatin1String("--report")) {
@@ -88,6 +105,9 @@ int main(int argc, char** argv) {
     TQLM_Mobile window(folder);
     window.show();
     QCoreApplication::processEvents();
+    const qreal scale = window.devicePixelRatioF();
+    const auto px = [scale](int logical) { return qRound(logical * scale); };
+    if (size.isValid()) size = QSize(qRound(size.width() / scale), qRound(size.height() / scale));
     // The quantity as the operator chooses it: the item, then the list closing.
     window.ComboBox2->setCurrentIndex(quantity);
     window.ComboBox2ClosePopup();
@@ -108,21 +128,38 @@ int main(int argc, char** argv) {
 
     QTextStream out(stdout);
     ControlPanel& panel = window.panel();
+    auto* page = window.findChild<QScrollArea*>(QStringLiteral("ControlarArea"));
+    QWidget* view = page->viewport();
+    const QRect seen(view->mapTo(&window, QPoint(0, 0)), view->size());
+    out << "view_left=" << px(seen.left()) << " view_top=" << px(seen.top()) << " view_right=" << px(seen.right())
+        << " view_bottom=" << px(seen.bottom()) << '\n';
+    QScrollBar* bar = panel.ListBoxBotoesSup()->horizontalScrollBar();
+    const QRect barRect = bar->rect();
+    const QPoint barMiddle =
+        bar->isVisible() ? bar->mapTo(&window, QPoint(barRect.left() + barRect.width() * 3 / 4, barRect.center().y()))
+                         : QPoint();
+    out << "hbar_x=" << px(barMiddle.x()) << " hbar_y=" << px(barMiddle.y()) << '\n';
+    if (!scroll.isEmpty()) bar->setValue(bar->maximum());
+    if (scroll == QLatin1String("end")) {
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        page->horizontalScrollBar()->setValue(page->horizontalScrollBar()->maximum());
+    }
+    QCoreApplication::processEvents();
     QString xs, ys;
     for (int p = 1; p <= kPositions; ++p) {
         if (!panel.positionVisible(p)) continue;
         QWidget* box = panel.listBoxOf(p);
         const QPoint m = middleIn(&window, box, panel.cellRect(p, Cell::Connection));
-        xs += QStringLiteral(" [%1]=%2").arg(p).arg(m.x());
-        ys += QStringLiteral(" [%1]=%2").arg(p).arg(m.y());
+        xs += QStringLiteral(" [%1]=%2").arg(p).arg(px(m.x()));
+        ys += QStringLiteral(" [%1]=%2").arg(p).arg(px(m.y()));
     }
     out << "cell_x=(" << xs << " )\ncell_y=(" << ys << " )\n";
     const QRect r0 = panel.cellRect(1, Cell::Connection), r1 = panel.cellRect(1, Cell::Input, 1);
-    out << "row_step=" << r1.top() - r0.top() << '\n';
-    out << "lamp_dx=" << lampRect(r0).center().x() - r0.center().x() << '\n';
+    out << "row_step=" << px(r1.top() - r0.top()) << '\n';
+    out << "lamp_dx=" << px(lampRect(r0).center().x() - r0.center().x()) << '\n';
     QTabBar* tabs = window.TabControl1->tabBar();
-    out << "tab_y=" << tabs->mapTo(&window, tabs->rect().center()).y() << '\n';
-    out << "header_y=" << window.Rectangle1->mapTo(&window, window.Rectangle1->rect().center()).y() << '\n';
+    out << "tab_y=" << px(tabs->mapTo(&window, tabs->rect().center()).y()) << '\n';
+    out << "header_y=" << px(window.Rectangle1->mapTo(&window, window.Rectangle1->rect().center()).y()) << '\n';
     out << "declare -gA widget_x=() widget_y=()\n";
     for (const QString& name : names) {
         auto* w = window.findChild<QWidget*>(name);
@@ -131,7 +168,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const QPoint m = middleIn(&window, w, w->rect());
-        out << "widget_x[" << name << "]=" << m.x() << " widget_y[" << name << "]=" << m.y() << '\n';
+        out << "widget_x[" << name << "]=" << px(m.x()) << " widget_y[" << name << "]=" << px(m.y()) << '\n';
     }
     if (report) {
         ReportWindow& r = window.reportWindow();
@@ -142,12 +179,12 @@ int main(int argc, char** argv) {
         for (int row = 0; row < grid->rowCount(); ++row) {
             const QRect cell = grid->visualRect(grid->model()->index(row, 1));
             if (!grid->viewport()->rect().contains(cell.center())) break;  // only the rows in view
-            rows += QStringLiteral(" [%1]=%2").arg(row).arg(grid->viewport()->mapTo(&r, cell.center()).y());
+            rows += QStringLiteral(" [%1]=%2").arg(row).arg(px(grid->viewport()->mapTo(&r, cell.center()).y()));
         }
         const QRect event = grid->visualRect(grid->model()->index(0, 1));
         out << "report_row_y=(" << rows << " )\n";
-        out << "report_event_x=" << grid->viewport()->mapTo(&r, event.topLeft()).x()
-            << " report_event_w=" << event.width() << '\n';
+        out << "report_event_x=" << px(grid->viewport()->mapTo(&r, event.topLeft()).x())
+            << " report_event_w=" << px(event.width()) << '\n';
     }
     return 0;
 }
