@@ -1,6 +1,6 @@
 // What a poll tick repaints on a shown panel with every column in view: a reply
 // that changed nothing repaints nothing, a changed lamp repaints its own cell
-// and nothing else, and the hidden report window never paints while its grid
+// on its list box and nothing under it, and the hidden report window never paints while its grid
 // and caption keep up.
 
 #include "link/linkharness.h"
@@ -165,16 +165,20 @@ void TstPanelRepaint::changedLampRepaintsOnlyItsCell() {
     QCOMPARE(rig.panel().lamp(position, Cell(cell), n), Lamp(lamp));
     QCOMPARE(rig.panel().textColor(position, Cell(cell), n), cor::SteelBlue);
 
-    // The changed cell, in global coordinates; every paint stays inside it.
+    // The changed cell is painted by its list box alone, inside the cell:
+    // nothing under it (window, tab widget, page) paints the same pixels again.
     QListWidget* box = rig.panel().listBoxOf(position);
     QListWidgetItem* item = rig.panel().item(position, Cell(cell), n);
     const QRect cellRect = box->visualItemRect(item);
-    const QRect global(box->viewport()->mapToGlobal(cellRect.topLeft()), cellRect.size());
     QVERIFY2(log.count(box->viewport()) >= 1, "the changed cell is painted");
+    qint64 pixels = 0;
     for (const PaintLog::Paint& p : log.paints) {
-        const QRect painted(p.widget->mapToGlobal(p.region.boundingRect().topLeft()), p.region.boundingRect().size());
-        QVERIFY2(global.contains(painted), qPrintable(log.describe()));
+        QVERIFY2(p.widget == box->viewport(), qPrintable(log.describe()));
+        QVERIFY2(cellRect.contains(p.region.boundingRect()), qPrintable(log.describe()));
+        for (const QRect& r : p.region) pixels += qint64(r.width()) * r.height();
     }
+    // Once, not once per lamp and colour set by the tick.
+    QVERIFY2(pixels <= qint64(cellRect.width()) * cellRect.height(), qPrintable(log.describe()));
     // An input change is recorded: into the grid of the hidden report window, without painting it.
     if (Cell(cell) == Cell::Input) {
         const QTableWidget* grid = rig.w->reportWindow().StringGrid1;
