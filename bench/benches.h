@@ -23,6 +23,9 @@ test::ModuleRecord moduleRecord(int p, quint16 port);
 int pollMain(const PollOptions& o, int argc, char** argv);
 // The panel with fifteen columns in view: steady polling, then inputs toggling.
 int displayMain(const PollOptions& o, bool listPaints, int argc, char** argv);
+// The floors of those rows in the same two windows: bare, or durable (each
+// input change recorded as the panel records it).
+int floorDisplayMain(const PollOptions& o, bool durable, int argc, char** argv);
 int startupMain(int repeats, int argc, char** argv);
 int clickMain(int clicks, int argc, char** argv);
 

@@ -1,10 +1,11 @@
 // The floor of the polling figures as a program of its own, so that it can be
 // measured from outside beside the panel on any platform the panel runs on
 // (scripts/wine-bench.sh runs it on Linux and under wine):
-//   r2t6-floor HOST PORT:SERIAL...
+//   r2t6-floor [--records FILE] HOST PORT:SERIAL...
 // Polls each module as the bench's floor does until it is killed; prints
 // "polling N" once all N modules have answered, and a line on stderr for each
-// module it gives up on.
+// module it gives up on. With --records, the durable floor: every input
+// change is recorded in FILE, a database made as the panel's (painel-r2t6-init).
 
 #include "barepoller.h"
 
@@ -17,7 +18,7 @@ using namespace r2t6::bench;
 namespace {
 
 int usage() {
-    std::fputs("usage: r2t6-floor HOST PORT:SERIAL...\n", stderr);
+    std::fputs("usage: r2t6-floor [--records FILE] HOST PORT:SERIAL...\n", stderr);
     return 2;
 }
 
@@ -25,7 +26,13 @@ int usage() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    QString records;
+    if (args.value(0) == u"--records") {
+        records = args.value(1);
+        args = args.mid(2);
+        if (records.isEmpty()) return usage();
+    }
     if (args.size() < 2) return usage();
     std::vector<PolledModule> modules;
     for (const QString& a : args.mid(1)) {
@@ -44,6 +51,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "module %d: %s\n", p, qPrintable(why));
         std::fflush(stderr);
     };
+    try {
+        if (!records.isEmpty()) poller.keepRecords(records);
+    } catch (const StorageError& e) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(records), qPrintable(e.text()));
+        return 1;
+    }
     try {
         poller.start();
     } catch (const LinkError& e) {

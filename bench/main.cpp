@@ -13,6 +13,10 @@
 //       (default 30), then N s with input 1 of every module toggling once a
 //       second; --paints lists the paint events by widget. Runs on the
 //       platform in QT_QPA_PLATFORM (xcb for an X server).
+//   painel-r2t6-bench floor-display [--durable] [--seconds N]
+//       the floors of the display rows in the same two windows, without
+//       widgets: the bare poller, or (--durable) the bare poller recording
+//       every input change in a data folder's file as the panel does.
 //   painel-r2t6-bench startup [--repeats N]
 //   painel-r2t6-bench click [--clicks N]
 //       one run, printing "key value" lines; exit status 1 when the run went
@@ -255,55 +259,100 @@ void memoryFigure(Driver& d) {
 
 // The panel with all fifteen columns in view on an X server (xcb, the display
 // in DISPLAY, normally the Xvfb started by scripts/bench.sh) and offscreen,
-// each window of `seconds` steady and then with 15 input changes a second;
-// reference: the bare poller's CPU over the same modules.
+// each window of `seconds` steady and then with 15 input changes a second.
+// References: steady polling against the bare poller over the same modules,
+// the changes against the durable floor (the bare poller that also records
+// every change, each step's records committed and synced, as the panel must).
 void displayFigure(Driver& d, bool listPaints) {
     const int seconds = std::min(d.seconds(), 30);
     QStringList args{QStringLiteral("display"), QStringLiteral("--seconds"), QString::number(seconds)};
     if (listPaints) args << QStringLiteral("--paints");
-    const Results floor = d.poll(true, QStringLiteral("normal"), {}, seconds);
-    const double bare = floor.value(QStringLiteral("cpu_per_wall"), NAN);
-    const double bareWakeups = floor.value(QStringLiteral("wakeups_per_s"), NAN);
-    // System calls by kind, each beside the bare poller's; kinds below one call
-    // a second on both sides are left out.
-    auto syscallRows = [&](const QString& fig, const Results& r, const QString& prefix, const QString& what) {
+    const QStringList floorArgs{QStringLiteral("floor-display"), QStringLiteral("--seconds"), QString::number(seconds)};
+    const Results bare = d.run(floorArgs);
+    const Results durable = d.run(QStringList(floorArgs) << QStringLiteral("--durable"));
+    auto b = [&](const char* k) { return bare.value(QString::fromLatin1(k), NAN); };
+    auto f = [&](const char* k) { return durable.value(QString::fromLatin1(k), NAN); };
+
+    // The floors themselves, each window against the bare poller's steady one.
+    const QString kFloors = QStringLiteral("6 floors");
+    for (const auto& [name, r] :
+         {std::pair{QStringLiteral("bare"), &bare}, std::pair{QStringLiteral("durable"), &durable}}) {
+        auto v = [&](const char* k) { return r->value(QString::fromLatin1(k), NAN); };
+        d.add(kFloors, QStringLiteral("%1: CPU s/s, steady (ref: bare)").arg(name), v("cpu_steady"), b("cpu_steady"));
+        d.add(kFloors, QStringLiteral("%1: CPU s/s, 15 changes/s (ref: bare)").arg(name), v("cpu_toggling"),
+              b("cpu_steady"));
+        d.add(kFloors, QStringLiteral("%1: wake-ups/s, steady (ref: bare)").arg(name), v("wakeups_steady_per_s"),
+              b("wakeups_steady_per_s"));
+        d.add(kFloors, QStringLiteral("%1: wake-ups/s, 15 changes/s (ref: bare)").arg(name),
+              v("wakeups_toggling_per_s"), b("wakeups_steady_per_s"));
+        for (const char* window : {"steady", "toggling"})
+            for (auto it = r->cbegin(); it != r->cend(); ++it) {
+                const QString p = QStringLiteral("sys_%1_").arg(QLatin1String(window));
+                if (!it.key().startsWith(p) || (it.value() < 1 && it.key() != p + QStringLiteral("all"))) continue;
+                const QString kind = it.key().mid(p.size());
+                d.add(kFloors,
+                      QStringLiteral("%1: system calls/s, %2: %3 (ref: bare steady)")
+                          .arg(name, QLatin1String(qstrcmp(window, "steady") == 0 ? "steady" : "15 changes/s"), kind),
+                      it.value(), bare.value(QStringLiteral("sys_steady_") + kind, NAN));
+            }
+        d.add(kFloors, QStringLiteral("%1: resident memory, MB").arg(name), v("rss_mb"), NAN);
+    }
+    const bool recorded = f("records_stored") == f("records_expected") && f("write_failures") == 0;
+    d.add(kFloors, QStringLiteral("durable: every change recorded"), recorded ? 1 : 0, NAN, QStringLiteral("1"),
+          recorded);
+
+    // System calls by kind, each beside the floor's of the same window; kinds
+    // below one call a second on both sides are left out.
+    auto syscallRows = [&](const QString& fig, const Results& r, const Results& floor, const QString& window,
+                           const QString& what, const QString& floorName) {
+        const QString prefix = QStringLiteral("sys_") + window;
         QStringList kinds{QStringLiteral("all")};
         for (const Results* x : {&r, &floor})
             for (auto it = x->cbegin(); it != x->cend(); ++it) {
-                const QString p = (x == &floor ? QStringLiteral("sys") : prefix) + u'_';
+                const QString p = prefix + u'_';
                 if (!it.key().startsWith(p)) continue;
                 const QString kind = it.key().mid(p.size());
                 if (it.value() >= 1 && !kinds.contains(kind)) kinds << kind;
             }
         for (const QString& kind : kinds) {
-            const double panel = r.value(prefix + u'_' + kind, 0), ref = floor.value(QStringLiteral("sys_") + kind, 0);
-            if (kind == u"all" && !r.contains(prefix + QStringLiteral("_all"))) continue;
-            d.add(fig, QStringLiteral("system calls/s, %1: %2 (ref: bare)").arg(what, kind), panel, ref);
+            const QString key = prefix + u'_' + kind;
+            if (kind == u"all" && !r.contains(key)) continue;
+            d.add(fig, QStringLiteral("system calls/s, %1: %2 (ref: %3)").arg(what, kind, floorName), r.value(key, 0),
+                  floor.value(key, 0));
         }
     };
-    // Targets as ratios to the floor measured in the same run: absolute
+    // Targets as ratios to the floors measured in the same run: absolute
     // figures do not carry from one machine to another.
     auto rows = [&](const QString& fig, const Results& r, bool targets) {
         auto v = [&](const char* k) { return r.value(QString::fromLatin1(k), NAN); };
         const double steady = v("cpu_steady"), toggling = v("cpu_toggling"), rss = v("rss_mb");
-        d.add(fig, QStringLiteral("CPU s/s, steady polling (ref: bare poller)"), steady, bare,
-              QStringLiteral("ratio <= 1.2"), int(steady <= 1.2 * bare));
-        d.add(fig, QStringLiteral("CPU s/s, 15 input changes/s (ref: bare)"), toggling, bare,
-              QStringLiteral("ratio <= 1.5"), int(toggling <= 1.5 * bare));
-        d.add(fig, QStringLiteral("wake-ups/s, steady polling (ref: bare)"), v("wakeups_steady_per_s"), bareWakeups);
-        d.add(fig, QStringLiteral("wake-ups/s, 15 input changes/s (ref: bare)"), v("wakeups_toggling_per_s"),
-              bareWakeups);
-        syscallRows(fig, r, QStringLiteral("sys_steady"), QStringLiteral("steady"));
-        syscallRows(fig, r, QStringLiteral("sys_toggling"), QStringLiteral("15 changes/s"));
-        // On an X server no more than the 42 MB measured before records were
-        // written a step at a time (to the whole MB).
-        d.add(fig, QStringLiteral("resident memory, MB"), rss, NAN,
-              targets ? QStringLiteral("<= 42 (to the MB)") : QString(), targets ? int(rss < 42.5) : -1);
+        auto target = [&](const QString& text, bool met) {
+            return std::pair{targets ? text : QString(), targets ? int(met) : -1};
+        };
+        auto [t1, m1] = target(QStringLiteral("ratio <= 1.15"), steady <= 1.15 * b("cpu_steady"));
+        d.add(fig, QStringLiteral("CPU s/s, steady polling (ref: bare poller)"), steady, b("cpu_steady"), t1, m1);
+        auto [t2, m2] = target(QStringLiteral("ratio <= 1.3"), toggling <= 1.3 * f("cpu_toggling"));
+        d.add(fig, QStringLiteral("CPU s/s, 15 input changes/s (ref: durable floor)"), toggling, f("cpu_toggling"), t2,
+              m2);
+        d.add(fig, QStringLiteral("wake-ups/s, steady polling (ref: bare)"), v("wakeups_steady_per_s"),
+              b("wakeups_steady_per_s"));
+        d.add(fig, QStringLiteral("wake-ups/s, 15 input changes/s (ref: durable)"), v("wakeups_toggling_per_s"),
+              f("wakeups_toggling_per_s"));
+        syscallRows(fig, r, bare, QStringLiteral("steady"), QStringLiteral("steady"), QStringLiteral("bare"));
+        syscallRows(fig, r, durable, QStringLiteral("toggling"), QStringLiteral("15 changes/s"),
+                    QStringLiteral("durable"));
+        // On an X server no more than the 42 MB measured before (to the whole MB).
+        auto [t3, m3] = target(QStringLiteral("<= 42 (to the MB)"), rss < 42.5);
+        d.add(fig, QStringLiteral("resident memory, MB"), rss, NAN, t3, m3);
         d.add(fig, QStringLiteral("paint events/s, steady"), v("paints_steady_per_s"), NAN);
         d.add(fig, QStringLiteral("paint events/s, 15 input changes/s"), v("paints_toggling_per_s"), NAN);
         d.add(fig, QStringLiteral("painted kilopixels/s, steady"), v("paint_px_steady_per_s") / 1000, NAN);
         d.add(fig, QStringLiteral("painted kilopixels/s, 15 input changes/s"), v("paint_px_toggling_per_s") / 1000,
               NAN);
+        // Every widget's paint events added up, for each lamp the ticks changed.
+        const double perChange = v("paint_px_per_lamp_change"), cell = v("cell_area_px");
+        auto [t4, m4] = target(QStringLiteral("ratio <= 2"), perChange <= 2 * cell);
+        d.add(fig, QStringLiteral("pixels painted per lamp change (ref: one cell's area)"), perChange, cell, t4, m4);
         // Nothing lost: every change recorded in the ring and the file, the last one shown.
         const bool sound = v("events_recorded_mod_ring") == v("events_expected_mod_ring") &&
                            v("last_change_shown") == 15 && v("file_holds_events") == 1;
@@ -355,6 +404,11 @@ int main(int argc, char** argv) {
         PollOptions o;
         o.seconds = option(argc, argv, "--seconds", QStringLiteral("30")).toInt();
         return displayMain(o, flag(argc, argv, "--paints"), argc, argv);
+    }
+    if (command == u"floor-display") {
+        PollOptions o;
+        o.seconds = option(argc, argv, "--seconds", QStringLiteral("30")).toInt();
+        return floorDisplayMain(o, flag(argc, argv, "--durable"), argc, argv);
     }
     if (command == u"startup")
         return startupMain(option(argc, argv, "--repeats", QStringLiteral("10")).toInt(), argc, argv);

@@ -361,6 +361,98 @@ int panelRun(const PollOptions& o) {
     return sound ? 0 : 1;
 }
 
+// Processes events until done() holds, at least 500 ms and at most 5 s.
+void runUntil(const std::function<bool()>& done) {
+    runFor(500);
+    for (int k = 0; k < 45 && !done(); ++k) runFor(100);
+}
+
+// Input 1 of every module toggling once a second: fifteen input changes a
+// second. Called with the second (ignored); counts the rounds it started.
+struct Toggler {
+    SimProcess& sim;
+    int toggles = 0;
+    void operator()(int) {
+        ++toggles;
+        const QByteArray bits = toggles % 2 ? "1000" : "0000";
+        for (int i = 0; i < kPositions; ++i) sim.command("inputs " + QByteArray::number(i) + ' ' + bits);
+    }
+};
+
+struct ToggleWindow {
+    double cpuS = 0;
+    double wakeups = 0;
+    double wallS = 0;
+};
+
+// `seconds` of toggling, measured, then half a second for the last change
+// to reach every position; setCounting brackets the measured part.
+ToggleWindow measureToggling(Toggler& toggle, int seconds, const std::function<void(bool)>& setCounting = {}) {
+    if (setCounting) setCounting(true);
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = cpuSeconds();
+    const double woken0 = wakeups();
+    toggle(0);
+    runFor(seconds * 1000 - 500, [&](int s) {
+        if (s < seconds) toggle(s);
+    });
+    runFor(500);  // the last change reaches every position
+    ToggleWindow t;
+    t.cpuS = cpuSeconds() - cpu0;
+    t.wakeups = wakeups() - woken0;
+    t.wallS = double(wall.nsecsElapsed()) / 1e9;
+    if (setCounting) setCounting(false);
+    return t;
+}
+
+// The floors of the fifteen-column rows, in the same two windows as the
+// panel's display run: steady polling, then fifteen input changes a second.
+// Bare, the changes cost nothing; durable, each one is recorded in a data
+// folder's file as the panel records it (RecordKeeper).
+int floorDisplayRun(const PollOptions& o, bool durable) {
+    SimProcess sim(QStringLiteral("normal"));
+    test::DataFolder folder;
+    std::vector<PolledModule> modules;
+    for (int p = 1; p <= kPositions; ++p) modules.push_back({sim.port(p - 1), serialOf(p)});
+    BarePoller poller(QStringLiteral("127.0.0.1"), modules);
+    if (durable) poller.keepRecords(folder.db());
+    TickProbe ticks;
+    for (int p = 1; p <= kPositions; ++p) ticks.watch(&poller.timer(p), p);
+    poller.start();
+
+    const Window steady = measure(ticks, o.seconds);
+    report(QStringLiteral("cpu_steady"), steady.cpuS / steady.wallS);
+    report(QStringLiteral("wakeups_steady_per_s"), steady.wakeups / steady.wallS);
+    traceWindow(QStringLiteral("sys_steady"), traceSeconds(o));
+
+    Toggler toggle{sim};
+    const ToggleWindow t = measureToggling(toggle, o.seconds);
+    report(QStringLiteral("cpu_toggling"), t.cpuS / t.wallS);
+    report(QStringLiteral("wakeups_toggling_per_s"), t.wakeups / t.wallS);
+    report(QStringLiteral("rss_mb"), rssMb());
+    toggle(0);
+    traceWindow(QStringLiteral("sys_toggling"), traceSeconds(o), std::ref(toggle));
+    // The last change read and its step's records written; on a loaded
+    // machine the simulator may take a while to take the last command.
+    const int expected = kPositions * kItems + toggle.toggles * kPositions;
+    runUntil([&] { return !durable || poller.recordsStored() >= expected; });
+    poller.stop();
+    runFor(50);
+
+    report(QStringLiteral("failures"), poller.failures());
+    report(QStringLiteral("toggles"), toggle.toggles);
+    bool sound = poller.failures() == 0;
+    if (durable) {
+        // The first reply of each module records its four inputs, then one record per change.
+        report(QStringLiteral("records_stored"), poller.recordsStored());
+        report(QStringLiteral("records_expected"), expected);
+        report(QStringLiteral("write_failures"), poller.writeFailures());
+        sound = sound && poller.recordsStored() == expected && poller.writeFailures() == 0;
+    }
+    return sound ? 0 : 1;
+}
+
 // Paint events of every widget while counting: how many, and how many pixels
 // they asked to be painted, by widget.
 class PaintCensus : public QObject {
@@ -451,49 +543,52 @@ int displayRun(const PollOptions& o, bool listPaints) {
     census.clear();
     traceWindow(QStringLiteral("sys_steady"), traceSeconds(o));
 
-    // Toggling: input 1 of every module changes once a second.
+    // Toggling: input 1 of every module changes once a second. The lamp
+    // changes are counted as the ticks make them, to state the pixels painted
+    // for each.
     const int before = w.state().Num_evento;
-    int toggles = 0;
-    auto toggle = [&](int) {
-        ++toggles;
-        const QByteArray bits = toggles % 2 ? "1000" : "0000";
-        for (int i = 0; i < kPositions; ++i) sim.command("inputs " + QByteArray::number(i) + ' ' + bits);
+    ControlPanel& panel = w.panel();
+    std::array<Lamp, kPositions + 1> lampBefore{};
+    int lampChanges = 0;
+    ticks.onTickStart = [&](int p, Clock::time_point) { lampBefore[p] = panel.lamp(p, Cell::Input, 1); };
+    ticks.onTickEnd = [&](int p, Clock::time_point) {
+        if (census.counting && panel.lamp(p, Cell::Input, 1) != lampBefore[p]) ++lampChanges;
     };
-    census.counting = true;
-    QElapsedTimer wall;
-    wall.start();
-    const double cpu0 = cpuSeconds();
-    const double woken0 = wakeups();
-    toggle(0);
-    runFor(o.seconds * 1000 - 500, [&](int s) {
-        if (s < o.seconds) toggle(s);
-    });
-    runFor(500);  // the last change reaches every panel column
-    const double cpuS = cpuSeconds() - cpu0;
-    const double woken = wakeups() - woken0;
-    const double wallS = double(wall.nsecsElapsed()) / 1e9;
-    census.counting = false;
-    report(QStringLiteral("cpu_toggling"), cpuS / wallS);
-    report(QStringLiteral("wakeups_toggling_per_s"), woken / wallS);
-    report(QStringLiteral("paints_toggling_per_s"), census.total.events / wallS);
-    report(QStringLiteral("paint_px_toggling_per_s"), double(census.total.pixels) / wallS);
-    if (listPaints) census.print("toggling", wallS);
+    Toggler toggle{sim};
+    const ToggleWindow t = measureToggling(toggle, o.seconds, [&](bool on) { census.counting = on; });
+    ticks.onTickStart = {};
+    ticks.onTickEnd = {};
+    report(QStringLiteral("cpu_toggling"), t.cpuS / t.wallS);
+    report(QStringLiteral("wakeups_toggling_per_s"), t.wakeups / t.wallS);
+    report(QStringLiteral("paints_toggling_per_s"), census.total.events / t.wallS);
+    report(QStringLiteral("paint_px_toggling_per_s"), double(census.total.pixels) / t.wallS);
+    report(QStringLiteral("lamp_changes"), lampChanges);
+    if (lampChanges > 0) report(QStringLiteral("paint_px_per_lamp_change"), double(census.total.pixels) / lampChanges);
+    const QRect cell = panel.cellRect(1, Cell::Input, 1);
+    report(QStringLiteral("cell_area_px"), double(cell.width()) * cell.height());
+    if (listPaints) census.print("toggling", t.wallS);
     report(QStringLiteral("rss_mb"), rssMb());
     toggle(0);
-    traceWindow(QStringLiteral("sys_toggling"), traceSeconds(o), toggle);
-    runFor(500);
+    traceWindow(QStringLiteral("sys_toggling"), traceSeconds(o), std::ref(toggle));
+    // The last change shown everywhere (the simulator may be slow to take it).
+    const Lamp last = toggle.toggles % 2 ? Lamp::InputOn : Lamp::InputOff;
+    runUntil([&] {
+        for (int p = 1; p <= kPositions; ++p)
+            if (panel.lamp(p, Cell::Input, 1) != last) return false;
+        return true;
+    });
     for (int p = 1; p <= kPositions; ++p) w.link().pollTimer(p).stop();
 
     // Every change recorded: the ring moved on by one event per change, and
     // every module's input 1 shows its last state.
     const int recorded = (w.state().Num_evento - before + kGridRows) % kGridRows;
-    const int expected = (toggles * kPositions) % kGridRows;
-    report(QStringLiteral("toggles"), toggles);
+    const int expected = (toggle.toggles * kPositions) % kGridRows;
+    report(QStringLiteral("toggles"), toggle.toggles);
     report(QStringLiteral("events_recorded_mod_ring"), recorded);
     report(QStringLiteral("events_expected_mod_ring"), expected);
     int shown = 0;
     for (int p = 1; p <= kPositions; ++p)
-        shown += w.panel().lamp(p, Cell::Input, 1) == (toggles % 2 ? Lamp::InputOn : Lamp::InputOff) ? 1 : 0;
+        shown += w.panel().lamp(p, Cell::Input, 1) == (toggle.toggles % 2 ? Lamp::InputOn : Lamp::InputOff) ? 1 : 0;
     report(QStringLiteral("last_change_shown"), shown);
     // The newest events in the file exactly as the grid shows them. Rows 199
     // and 200 are left out: when the ring wraps, event 200 takes the record of
@@ -522,6 +617,11 @@ int pollMain(const PollOptions& o, int argc, char** argv) {
     }
     QApplication app(argc, argv);
     return panelRun(o);
+}
+
+int floorDisplayMain(const PollOptions& o, bool durable, int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return floorDisplayRun(o, durable);
 }
 
 int displayMain(const PollOptions& o, bool listPaints, int argc, char** argv) {

@@ -3,9 +3,11 @@
 # prints the table and writes it to bench/out/results.csv.
 #   --seconds N  length of each polling run (default 60; 6 runs)
 #   --long       also memory over time: one more polling run of 10 minutes
-#   --display    only the fifteen-column rows, on Xvfb and offscreen (about 4 min;
-#                with --seconds N each of their two windows lasts N s, at most 30;
-#                windows much shorter than 30 s give noisy figures)
+#   --display    only the fifteen-column rows, on Xvfb and offscreen, and their two
+#                floors: the bare poller and the durable one, which records every
+#                input change as the panel must (about 7 min; with --seconds N
+#                each of their two windows lasts N s, at most 30; windows much
+#                shorter than 30 s give noisy figures)
 #   --paints     the fifteen-column runs also list their paint events by widget
 # BUILD_DIR chooses the build folder (default build/).
 set -euo pipefail

@@ -2,15 +2,21 @@
 # Makes the README's pictures in docs/: the control tab with three simulated
 # modules connected and lamps lit, the event report, and the configuration tab.
 # Runs the panel on a virtual display (Xvfb) and works it with the mouse and
-# keyboard (xdotool), as an operator would. BUILD_DIR chooses the build folder.
+# keyboard (xdotool), as an operator would. BUILD_DIR chooses the build folder;
+# SHOTS_DIR where the pictures go (default docs/); PREBUILT=1 takes BUILD_DIR as
+# it is, without building it (a build of another checkout, to compare with).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib/all.sh"
 dir=${BUILD_DIR:-$root/build}
 bin=$dir
+shots=${SHOTS_DIR:-$root/docs}
 bash "$root/scripts/deps.sh" xvfb xauth xdotool imagemagick fonts-dejavu-core
-cmake -S "$root" -B "$dir" >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target painel-r2t6 painel-r2t6-init painel-r2t6-sim r2t6-layout >/dev/null
+if [ "${PREBUILT:-0}" != 1 ]; then
+  cmake -S "$root" -B "$dir" >/dev/null
+  cmake --build "$dir" -j"$(nproc)" --target painel-r2t6 painel-r2t6-init painel-r2t6-sim r2t6-layout >/dev/null
+fi
+mkdir -p "$shots"
 
 session
 own_display 1280x900 || { echo "Xvfb não iniciou: $(cat "$work/xvfb.log")" >&2 && exit 1; }
@@ -42,8 +48,8 @@ cell() { # position row
 }
 picture() {  # window file: what the screen shows where the window is
     geometry_of "$1"
-    import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$root/docs/$2"
-    echo "docs/$2"
+    import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$shots/$2"
+    echo "$shots/$2"
 }
 
 # Control tab: connect the three modules (their location cells), then switch

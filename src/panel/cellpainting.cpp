@@ -2,10 +2,14 @@
 
 #include "link/panelview.h"
 
+#include <QImage>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <algorithm>
+#include <optional>
 
 namespace r2t6 {
 
@@ -13,18 +17,138 @@ namespace {
 constexpr int kIconSize = 22;
 constexpr int kCheckSize = 14;
 
-// A list box whose cells keep their size whatever they show: a changed text,
-// colour, lamp or check mark repaints that cell alone. A plain list view lays
-// out all its items again after any data change, which repaints the whole box
-// and, the box being transparent, the window behind it.
+// What the page shows behind a list box of cells, painted once and kept: the
+// widgets under the box (the window, the tab widget, the page) each drawn
+// without their children, exactly as the screen composes them. Drawn again
+// only when the box moves or changes size within the window, the window is
+// activated or left, or the look changes (style, palette, font). Kept as one
+// colour when it is all one colour, as a picture otherwise.
+class Backdrop {
+public:
+    void invalidate() { valid_ = false; }
+
+    void paint(QPainter& g, const QRegion& region, QWidget* viewport) {
+        update(viewport);
+        // In place of whatever the viewport showed before, never over it.
+        g.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : region) {
+            if (image_.isNull()) {
+                g.fillRect(r, colour_);
+                continue;
+            }
+            const qreal dpr = image_.devicePixelRatio();
+            g.drawImage(QRectF(r), image_, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+        }
+    }
+
+private:
+    struct Key {
+        QPoint inWindow;
+        QSize size;
+        QSize windowSize;
+        qreal dpr = 0;
+        bool active = false;
+        bool operator==(const Key&) const = default;
+    };
+
+    void update(QWidget* viewport) {
+        QWidget* const window = viewport->window();
+        const Key key{viewport->mapTo(window, QPoint()), viewport->size(), window->size(),
+                      viewport->devicePixelRatioF(), window->isActiveWindow()};
+        if (valid_ && key == key_) return;
+        valid_ = true;
+        key_ = key;
+        image_ = QImage();
+        colour_ = QColor();
+        // Strip by strip, so that a page of one colour never needs a picture
+        // of the whole box, not even for a moment.
+        constexpr int kStrip = 32;
+        std::optional<QRgb> colour;
+        for (int y = 0; y < key.size.height(); y += kStrip) {
+            const QRect strip(0, y, key.size.width(), std::min(kStrip, key.size.height() - y));
+            const std::optional<QRgb> c = oneColour(pageUnder(viewport, strip, key.dpr));
+            if (!c || (colour && *c != *colour)) {
+                image_ = pageUnder(viewport, viewport->rect(), key.dpr);
+                return;
+            }
+            colour = c;
+        }
+        if (colour) colour_ = QColor::fromRgba(*colour);
+    }
+
+    // What the widgets under the viewport paint in its `area`, each without its
+    // children, from the window down.
+    static QImage pageUnder(QWidget* viewport, const QRect& area, qreal dpr) {
+        QImage image((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QList<QWidget*> under;
+        for (QWidget* w = viewport->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+            under.prepend(w);
+        for (QWidget* w : under) {
+            if (!w->isVisible()) continue;
+            const QRegion source(QRect(viewport->mapTo(w, area.topLeft()), area.size()));
+            w->render(&image, QPoint(), source, w->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+        }
+        return image;
+    }
+
+    static std::optional<QRgb> oneColour(const QImage& image) {
+        if (image.isNull()) return std::nullopt;
+        const QRgb first = reinterpret_cast<const QRgb*>(image.constScanLine(0))[0];
+        if (qAlpha(first) != 255) return std::nullopt;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (line[x] != first) return std::nullopt;
+        }
+        return first;
+    }
+
+    bool valid_ = false;
+    Key key_;
+    QImage image_;
+    QColor colour_;
+};
+
+// A list box whose cells keep their size whatever they show, and whose
+// viewport paints the page behind the cells itself: a changed text, colour,
+// lamp or check mark repaints that cell on the viewport and nothing under it.
+// A plain list view lays out all its items again after any data change, which
+// repaints the whole box, and a transparent one makes the window, the tab
+// widget and the page behind it repaint the same area first.
 class CellBox : public QListWidget {
 public:
-    using QListWidget::QListWidget;
+    explicit CellBox(QWidget* parent) : QListWidget(parent) { viewport()->setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override {
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     }
+    void paintEvent(QPaintEvent* e) override {
+        {
+            QPainter g(viewport());
+            backdrop_.paint(g, e->region(), viewport());
+        }
+        QListWidget::paintEvent(e);
+    }
+    // The page behind stays where it is while the cells scroll: no copying of
+    // what was painted, all of it again.
+    void scrollContentsBy(int dx, int dy) override {
+        QListWidget::scrollContentsBy(dx, dy);
+        viewport()->update();
+    }
+    void changeEvent(QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (t == QEvent::StyleChange || t == QEvent::PaletteChange || t == QEvent::FontChange) {
+            backdrop_.invalidate();
+            viewport()->update();
+        }
+        QListWidget::changeEvent(e);
+    }
+
+private:
+    Backdrop backdrop_;
 };
 }  // namespace
 
@@ -125,7 +249,7 @@ QListWidget* makeCellBox(const QString& name, QAbstractItemDelegate* delegate, Q
     box->setEditTriggers(QAbstractItemView::NoEditTriggers);
     box->setFocusPolicy(Qt::NoFocus);
     box->setItemDelegate(delegate);
-    // Transparent: the tab page shows through.
+    // Its own background is the page's (see CellBox), never a fill of its own.
     box->setAutoFillBackground(false);
     box->viewport()->setAutoFillBackground(false);
     QPalette pal = box->palette();

@@ -41,7 +41,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override;
 };
 
-// A transparent list box of cells in columns, painted by `delegate`.
+// A list box of cells in columns, painted by `delegate` over the page behind it.
 QListWidget* makeCellBox(const QString& name, QAbstractItemDelegate* delegate, QWidget* parent);
 
 }  // namespace r2t6

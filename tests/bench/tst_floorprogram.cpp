@@ -3,6 +3,7 @@
 // refuses what it cannot poll.
 
 #include "link/frames.h"
+#include "storage/modulerecords.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
@@ -48,6 +49,8 @@ private slots:
     void pollsEveryModuleWithItsSerial();
     void refusesWhatItCannotPoll_data();
     void refusesWhatItCannotPoll();
+    void durableFloorRecordsEveryChange();
+    void durableFloorRefusesAMissingFile();
 };
 
 void TestFloorProgram::pollsEveryModuleWithItsSerial_data() {
@@ -112,6 +115,46 @@ void TestFloorProgram::refusesWhatItCannotPoll() {
     QCOMPARE(floor.exitCode(), exitCode);
     QVERIFY(QString::fromUtf8(floor.readAllStandardError()).startsWith(said));
     QVERIFY(floor.readAllStandardOutput().isEmpty());
+}
+
+// The durable floor keeps what the panel must keep: the first reply's four
+// inputs, then one record per change, numbered on from the settings row and
+// the number after them stored there, in the file by the time the next step
+// comes (the program is killed, as a power cut would end it, right after).
+void TestFloorProgram::durableFloorRecordsEveryChange() {
+    test::Simulator sim({QStringLiteral("0:%1").arg(serialOf(0)), QStringLiteral("0:%1").arg(serialOf(1))});
+    test::DataFolder folder;
+    folder.addEvents(3);
+    folder.setSetting(col::Ultimo_indice_registrado, 3);
+    {
+        FloorProcess floor({QStringLiteral("--records"), folder.db(), QStringLiteral("127.0.0.1"),
+                            QStringLiteral("%1:%2").arg(sim.port(0)).arg(serialOf(0)),
+                            QStringLiteral("%1:%2").arg(sim.port(1)).arg(serialOf(1))});
+        QCOMPARE(floor.waitLine(10000), QStringLiteral("polling 2"));
+        QTRY_COMPARE_WITH_TIMEOUT(folder.rowCount(kEventosTable), 3 + 8, 3000);
+        QVERIFY(sim.command(QStringLiteral("inputs 1 1001")));  // two changes in one reply
+        QTRY_COMPARE_WITH_TIMEOUT(folder.rowCount(kEventosTable), 3 + 10, 3000);
+        QVERIFY(sim.command(QStringLiteral("inputs 1 0001")));
+        QTRY_COMPARE_WITH_TIMEOUT(folder.rowCount(kEventosTable), 3 + 11, 3000);
+    }
+    const QList<QVariantMap> rows = folder.rows(kEventosTable);
+    for (int i = 0; i < rows.size(); ++i) QCOMPARE(rows[i].value(col::Indice).toInt(), i);
+    QCOMPARE(rows[11].value(col::Descricao).toString(), QStringLiteral("Local 2: E1-ON"));
+    QCOMPARE(rows[12].value(col::Descricao).toString(), QStringLiteral("Local 2: E4-ON"));
+    QCOMPARE(rows[13].value(col::Descricao).toString(), QStringLiteral("Local 2: E1-OFF"));
+    QCOMPARE(rows[13].value(col::Ns_causador).toString(), serialOf(1));
+    QCOMPARE(folder.setting(col::Ultimo_indice_registrado).toInt(), 14);
+    QCOMPARE(folder.integrityCheck(), QStringLiteral("ok"));
+}
+
+void TestFloorProgram::durableFloorRefusesAMissingFile() {
+    QTemporaryDir dir;
+    QProcess floor;
+    floor.start(QStringLiteral(R2T6_FLOOR_PATH), {QStringLiteral("--records"), dir.filePath(QStringLiteral("Bd")),
+                                                  QStringLiteral("127.0.0.1"), QStringLiteral("5000:20001")});
+    QVERIFY(floor.waitForFinished(10000));
+    QCOMPARE(floor.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(floor.readAllStandardError()).startsWith(QStringLiteral("cannot open")));
 }
 
 QTEST_GUILESS_MAIN(TestFloorProgram)

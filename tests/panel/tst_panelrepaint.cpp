@@ -1,6 +1,6 @@
 // What a poll tick repaints on a shown panel with every column in view: a reply
 // that changed nothing repaints nothing, a changed lamp repaints its own cell
-// and nothing else, and the hidden report window never paints while its grid
+// on its list box and nothing under it, and the hidden report window never paints while its grid
 // and caption keep up.
 
 #include "link/linkharness.h"
@@ -11,6 +11,9 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 
 using namespace r2t6;
@@ -73,6 +76,52 @@ struct ShownRig : Rig {
     }
 };
 
+// A window whose every pixel tells where it is, so that a backdrop shifted,
+// stale or of the wrong colour shows in the cells' gaps.
+class PatternWindow : public QWidget {
+public:
+    static QRgb at(QPoint p) { return qRgb(p.x() % 251, p.y() % 241, (p.x() * 7 + p.y() * 13) % 256); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPainter g(this);
+        for (const QRect& r : e->region())
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) g.fillRect(x, y, 1, 1, QColor(at({x, y})));
+    }
+};
+
+// Where the cells of a box leave the page showing (each cell's gap, a hidden
+// cell whole), in the viewport's coordinates, as far as they are in view.
+QList<QRect> pageShowing(QListWidget* box) {
+    QList<QRect> out;
+    for (int i = 0; i < box->count(); ++i) {
+        QListWidgetItem* it = box->item(i);
+        const QRect r = box->visualItemRect(it);
+        const QRect part =
+            it->isHidden() ? r : QRect(r.left() + kCellWidth, r.top(), kColumnPitch - kCellWidth, r.height());
+        if (const QRect v = part & box->viewport()->rect(); !v.isEmpty()) out << v;
+    }
+    return out;
+}
+
+// The first pixel of those areas that differs from the window's own, or an empty string.
+QString pageMismatch(QWidget* window, QListWidget* box) {
+    const QImage shot = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QRect& r : pageShowing(box))
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QPoint w = box->viewport()->mapTo(window, QPoint(x, y));
+                if (shot.pixel(w) != PatternWindow::at(w))
+                    return QStringLiteral("at %1,%2: %3 instead of %4")
+                        .arg(w.x())
+                        .arg(w.y())
+                        .arg(shot.pixel(w), 0, 16)
+                        .arg(PatternWindow::at(w), 0, 16);
+            }
+    return {};
+}
+
 }  // namespace
 
 class TstPanelRepaint : public QObject {
@@ -83,6 +132,7 @@ private slots:
     void changedLampRepaintsOnlyItsCell_data();
     void changedLampRepaintsOnlyItsCell();
     void hiddenReportWindowDoesNotPaint();
+    void cellBoxShowsThePageBehindIt();
 };
 
 void TstPanelRepaint::unchangedReplyRepaintsNothing_data() {
@@ -165,16 +215,20 @@ void TstPanelRepaint::changedLampRepaintsOnlyItsCell() {
     QCOMPARE(rig.panel().lamp(position, Cell(cell), n), Lamp(lamp));
     QCOMPARE(rig.panel().textColor(position, Cell(cell), n), cor::SteelBlue);
 
-    // The changed cell, in global coordinates; every paint stays inside it.
+    // The changed cell is painted by its list box alone, inside the cell:
+    // nothing under it (window, tab widget, page) paints the same pixels again.
     QListWidget* box = rig.panel().listBoxOf(position);
     QListWidgetItem* item = rig.panel().item(position, Cell(cell), n);
     const QRect cellRect = box->visualItemRect(item);
-    const QRect global(box->viewport()->mapToGlobal(cellRect.topLeft()), cellRect.size());
     QVERIFY2(log.count(box->viewport()) >= 1, "the changed cell is painted");
+    qint64 pixels = 0;
     for (const PaintLog::Paint& p : log.paints) {
-        const QRect painted(p.widget->mapToGlobal(p.region.boundingRect().topLeft()), p.region.boundingRect().size());
-        QVERIFY2(global.contains(painted), qPrintable(log.describe()));
+        QVERIFY2(p.widget == box->viewport(), qPrintable(log.describe()));
+        QVERIFY2(cellRect.contains(p.region.boundingRect()), qPrintable(log.describe()));
+        for (const QRect& r : p.region) pixels += qint64(r.width()) * r.height();
     }
+    // Once, not once per lamp and colour set by the tick.
+    QVERIFY2(pixels <= qint64(cellRect.width()) * cellRect.height(), qPrintable(log.describe()));
     // An input change is recorded: into the grid of the hidden report window, without painting it.
     if (Cell(cell) == Cell::Input) {
         const QTableWidget* grid = rig.w->reportWindow().StringGrid1;
@@ -217,6 +271,48 @@ void TstPanelRepaint::hiddenReportWindowDoesNotPaint() {
     const QRect rowRect = report.StringGrid1->visualRect(report.StringGrid1->model()->index(last, 0));
     QVERIFY(report.StringGrid1->viewport()->rect().intersects(rowRect));
     QCOMPARE(report.selectedRow(), last);
+}
+
+// The cells paint the page behind them themselves: what shows between and
+// around them is the page, pixel for pixel, when shown, after a changed cell,
+// after the box scrolled and after the window was resized.
+void TstPanelRepaint::cellBoxShowsThePageBehindIt() {
+    PatternWindow window;
+    CellDelegate delegate;
+    QListWidget* box = makeCellBox(QStringLiteral("box"), &delegate, &window);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    for (int i = 0; i < 12; ++i) {
+        auto* it = new QListWidgetItem(QStringLiteral("CELA %1").arg(i), box);
+        it->setSizeHint(QSize(kColumnPitch, kCellHeight));
+        it->setData(Qt::DecorationRole, paleLamp());
+        it->setForeground(QColor(Qt::darkBlue));
+    }
+    box->item(4)->setHidden(true);
+    box->setGeometry(17, 23, 500, 3 * kCellHeight + 40);  // three rows a column, columns beyond the width
+    window.resize(560, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    spin(50);
+    QCOMPARE(pageMismatch(&window, box), QString());
+
+    PaintLog log;
+    box->item(3)->setForeground(QColor(Qt::red));
+    spin(50);
+    QVERIFY2(!log.paints.isEmpty(), "the changed cell is painted");
+    for (const PaintLog::Paint& p : log.paints) QVERIFY2(p.widget == box->viewport(), qPrintable(log.describe()));
+    QCOMPARE(pageMismatch(&window, box), QString());
+
+    box->horizontalScrollBar()->setValue(60);
+    spin(50);
+    QVERIFY(box->visualItemRect(box->item(0)).left() < 0);
+    QCOMPARE(pageMismatch(&window, box), QString());
+
+    box->move(40, 11);
+    window.resize(600, 220);
+    spin(50);
+    box->viewport()->update();
+    spin(50);
+    QCOMPARE(pageMismatch(&window, box), QString());
 }
 
 QTEST_MAIN(TstPanelRepaint)
