@@ -144,7 +144,7 @@ step "restaurar com o painel aberto é recusado"
 if "$init" --dir "$data" --restore "$work/copia1.db" 2>"$work/restore.err"; then
   fail "restaurou com o painel aberto"
 fi
-grep -q "O painel está aberto nesta pasta de dados" "$work/restore.err" || fail "mensagem: $(cat "$work/restore.err")"
+grep -q "O Painel R2T6 está aberto com a pasta de dados" "$work/restore.err" || fail "mensagem: $(cat "$work/restore.err")"
 compgen -G "$data/Bd.anterior-*" >/dev/null && fail "deixou um Bd.anterior com o painel aberto"
 ok "recusado: $(head -n1 "$work/restore.err")"
 

@@ -160,8 +160,9 @@ int restore(const CommandLine& options, const QString& folder) {
     const RestoreResult r = restoreDatabase(folder, copy);
     switch (r.outcome) {
         case RestoreResult::Outcome::PanelRunning:
-            say(stderr, QStringLiteral("O painel está aberto nesta pasta de dados; feche-o antes de restaurar uma "
-                                       "cópia. Nada foi alterado."));
+            say(stderr, QStringLiteral("O Painel R2T6 está aberto com a pasta de dados %1; nada foi alterado. Feche o "
+                                       "painel e tente de novo.")
+                            .arg(native(folder)));
             return 1;
         case RestoreResult::Outcome::CopyUnsound:
             say(stderr, QStringLiteral("A cópia %1 não foi restaurada; nada foi alterado. Problemas encontrados:")
