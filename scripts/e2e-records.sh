@@ -19,7 +19,10 @@ bash "$root/scripts/deps.sh" xvfb xdotool x11-utils sqlite3 python3
 
 session
 checks
-init=$bin/tools/painel-r2t6-init
+# A Brazilian workstation: its dates as the panel writes them and --from/--to
+# take them (Qt reads the name; the C library here need not have the locale).
+br=(env LC_ALL=pt_BR.UTF-8)
+init_tool() { "${br[@]}" "$bin/tools/painel-r2t6-init" "$@"; }
 
 own_display 1280x1024 || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"
 start_sim 10001 10002 10003 10004 10005
@@ -27,7 +30,7 @@ data=$work/QLM_RediruZedozeda_T6
 db=$data/Bd
 names=(Recepção Garagem Depósito Escritório Portão)
 for i in 0 1 2 3 4; do
-  "$init" --dir "$data" --add-module "${names[i]}:$((i + 1)):127.0.0.1:$(sim_port "$i"):1000$((i + 1))" >/dev/null
+  init_tool --dir "$data" --add-module "${names[i]}:$((i + 1)):127.0.0.1:$(sim_port "$i"):1000$((i + 1))" >/dev/null
 done
 panel_layout 6 975x760 || die "sem as medidas da janela (r2t6-layout)"
 
@@ -40,7 +43,7 @@ box_of() { # a dialog of the panel (a message box) on the screen
 no_box() { [ -z "$(box_of)" ] || fail "o painel mostrou uma caixa ($1)"; }
 
 step "o painel com cinco módulos conectados por cliques"
-XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
+XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "${br[@]}" "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
 panel=$!
 pids+=("$panel")
 until_ok 20 '[ -n "$(panel_window)" ]' || die "a janela principal não apareceu"
@@ -99,29 +102,40 @@ PY
 
 step "exportação do anel com as mudanças correndo"
 for k in 1 2 3 4 5; do
-  "$init" --dir "$data" --export-events "$work/eventos$k.csv" >/dev/null || fail "exportação $k: status $?"
+  init_tool --dir "$data" --export-events "$work/eventos$k.csv" >/dev/null || fail "exportação $k: status $?"
   lines=$(csv_check "$work/eventos$k.csv") || fail "exportação $k não passou na leitura como planilha"
   no_box "exportação $k"
 done
 ok "5 exportações lidas pelo módulo csv ($lines eventos na última)"
-"$init" --dir "$data" --export-events - >"$work/stdout.csv" || fail "exportação para a saída padrão"
+init_tool --dir "$data" --export-events - >"$work/stdout.csv" || fail "exportação para a saída padrão"
 grep -q $'Recep\xc3\xa7\xc3\xa3o' "$work/stdout.csv" || fail "\"Recepção\" não está em UTF-8"
 [ "$(head -c 3 "$work/stdout.csv" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "saída padrão sem BOM"
 ok "\"Recepção\" como c3 a7 c3 a3; BOM na saída padrão"
+today=$(date +%d/%m/%Y)
+yesterday=$(date -d yesterday +%d/%m/%Y)
+init_tool --dir "$data" --export-events "$work/hoje.csv" --from "$today" --to "$today" >/dev/null || fail "--from/--to hoje"
+init_tool --dir "$data" --export-events "$work/ontem.csv" --to "$yesterday" >/dev/null || fail "--to ontem"
+[ "$(wc -l <"$work/ontem.csv")" = 1 ] || fail "--to $yesterday deixou passar eventos de hoje"
+[ "$(wc -l <"$work/hoje.csv")" -gt 150 ] || fail "--from/--to $today deixou eventos de hoje de fora"
+ok "--from/--to $today: $(($(wc -l <"$work/hoje.csv") - 1)) eventos; --to $yesterday: nenhum"
+# The first lines as a spreadsheet reads them, for the record of the run.
+python3 -c 'import csv, sys
+for row in list(csv.reader(open(sys.argv[1], encoding="utf-8-sig", newline=""), delimiter=";"))[:4]:
+    print("   | " + " | ".join(row))' "$work/stdout.csv"
 
 step "20 cópias seguidas com o painel gravando"
 times=()
 for k in $(seq 20); do
-  "$init" --dir "$data" --export-events "$work/antes.csv" --overwrite >/dev/null
-  said=$("$init" --dir "$data" --backup "$work/copia$k.db") || { fail "cópia $k: status $?" && continue; }
+  init_tool --dir "$data" --export-events "$work/antes.csv" --overwrite >/dev/null
+  said=$(init_tool --dir "$data" --backup "$work/copia$k.db") || { fail "cópia $k: status $?" && continue; }
   times+=("$(sed -n 's/.*(\([0-9]*\) ms).*/\1/p' <<<"$said")")
   [ "$(sqlite3 -readonly "$work/copia$k.db" 'PRAGMA integrity_check')" = ok ] || fail "cópia $k: integrity_check"
   [ ! -e "$work/copia$k.db-wal" ] || fail "cópia $k deixou um -wal"
-  "$init" --dir "$data" --check --file "$work/copia$k.db" >/dev/null || fail "cópia $k: --check"
-  "$init" --dir "$data" --export-events "$work/depois.csv" --overwrite >/dev/null
+  init_tool --dir "$data" --check --file "$work/copia$k.db" >/dev/null || fail "cópia $k: --check"
+  init_tool --dir "$data" --export-events "$work/depois.csv" --overwrite >/dev/null
   cp "$work/copia$k.db" "$work/copia.db"
   mkdir -p "$work/c" && cp "$work/copia$k.db" "$work/c/Bd"
-  "$init" --dir "$work/c" --export-events "$work/copia.csv" --overwrite >/dev/null
+  init_tool --dir "$work/c" --export-events "$work/copia.csv" --overwrite >/dev/null
   # Every record exported before the copy began is in it, but for the oldest
   # ones overwritten since (no more than were written meanwhile).
   python3 - "$work/antes.csv" "$work/copia.csv" "$work/depois.csv" <<'PY' || fail "cópia $k perdeu registros"
@@ -141,7 +155,7 @@ sorted=$(printf '%s\n' "${times[@]}" | sort -n)
 echo "   tempo das cópias (anel cheio, máquina carregada): mediana $(sed -n "$(((${#times[@]} + 1) / 2))p" <<<"$sorted") ms, máximo $(tail -n1 <<<"$sorted") ms"
 
 step "restaurar com o painel aberto é recusado"
-if "$init" --dir "$data" --restore "$work/copia1.db" 2>"$work/restore.err"; then
+if init_tool --dir "$data" --restore "$work/copia1.db" 2>"$work/restore.err"; then
   fail "restaurou com o painel aberto"
 fi
 grep -q "O Painel R2T6 está aberto com a pasta de dados" "$work/restore.err" || fail "mensagem: $(cat "$work/restore.err")"
@@ -156,14 +170,14 @@ until_ok 10 '! kill -0 "$panel" 2>/dev/null' || die "o painel não fechou"
 cp "$work/copia1.db" "$work/ruim.db"
 truncate -s 8192 "$work/ruim.db"
 before=$(md5sum <"$db")
-if "$init" --dir "$data" --restore "$work/ruim.db" 2>"$work/restore.err"; then fail "restaurou uma cópia danificada"; fi
+if init_tool --dir "$data" --restore "$work/ruim.db" 2>"$work/restore.err"; then fail "restaurou uma cópia danificada"; fi
 [ "$(md5sum <"$db")" = "$before" ] || fail "a cópia recusada mudou o Bd"
 want=$(sqlite3 -readonly "$work/copia20.db" 'SELECT count(*), max(rowid) FROM BD_Eventos')
-"$init" --dir "$data" --restore "$work/copia20.db" >/dev/null || fail "a cópia boa não foi restaurada"
+init_tool --dir "$data" --restore "$work/copia20.db" >/dev/null || fail "a cópia boa não foi restaurada"
 [ -e "$data/Bd.anterior-$(date +%F)" ] || fail "sem Bd.anterior-$(date +%F)"
 [ ! -e "$data/Bd-wal" ] || fail "ficou um Bd-wal ao lado do Bd restaurado"
 [ "$(sqlite3 -readonly "$db" 'SELECT count(*), max(rowid) FROM BD_Eventos')" = "$want" ] || fail "o Bd não é a cópia"
-"$init" --dir "$data" --check >/dev/null || fail "o Bd restaurado não passa em --check"
+init_tool --dir "$data" --check >/dev/null || fail "o Bd restaurado não passa em --check"
 ok "restaurado; o anterior em Bd.anterior-$(date +%F)"
 
 if ((failures)); then
