@@ -30,8 +30,10 @@ for f in bin/painel-r2t6 bin/painel-r2t6-init bin/painel-r2t6-sim libexec/painel
 done
 desktop=$r/share/applications/painel-r2t6.desktop
 desktop-file-validate "$desktop" || fail "a entrada de menu não passa no desktop-file-validate"
-exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/ s/^Exec=//p' "$desktop")
 [ "$exec_line" = /usr/libexec/painel-r2t6/painel-r2t6-launcher ] || fail "Exec inesperado: $exec_line"
+export_line=$(sed -n '/^\[Desktop Action exportar-relatorio\]/,/^\[/ s/^Exec=//p' "$desktop")
+[ "$export_line" = "/usr/bin/painel-r2t6-init --export-report" ] || fail "Exec da ação de exportar: $export_line"
 grep -qx 'Name=Painel de Controle R2T6' "$desktop" || fail "Name da entrada de menu"
 grep -q '^Name\[pt_BR\]=' "$desktop" || fail "falta Name[pt_BR]"
 grep -qx 'Icon=painel-r2t6' "$desktop" || fail "Icon da entrada de menu"

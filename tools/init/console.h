@@ -13,4 +13,8 @@ namespace r2t6 {
 // Writes `utf8` as it is (add the line ends) to `stream`, stdout or stderr.
 void writeText(std::FILE* stream, std::string_view utf8);
 
+// Writes `bytes` to `stream` unchanged, whatever it is (no line-end or code-page
+// translation): a file's content sent to standard output.
+void writeBytes(std::FILE* stream, std::string_view bytes);
+
 }  // namespace r2t6

@@ -7,4 +7,6 @@ void writeText(std::FILE* stream, std::string_view utf8) {
     std::fflush(stream);
 }
 
+void writeBytes(std::FILE* stream, std::string_view bytes) { writeText(stream, bytes); }
+
 }  // namespace r2t6

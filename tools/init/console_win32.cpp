@@ -7,6 +7,8 @@
 
 #include "console.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <string>
 
@@ -35,6 +37,14 @@ void writeText(std::FILE* stream, std::string_view utf8) {
         return;
     }
     std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    std::fflush(stream);
+}
+
+void writeBytes(std::FILE* stream, std::string_view bytes) {
+    // Text mode would turn every LF into CRLF, so CRLF would arrive as CR CR LF.
+    std::fflush(stream);
+    _setmode(_fileno(stream), _O_BINARY);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
 }
 

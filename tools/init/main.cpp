@@ -11,6 +11,7 @@
 #include "headless.h"
 #include "options.h"
 #include "provisioning/provisioning.h"
+#include "recordcommands.h"
 #include "storage/recordrules.h"
 #include "storage/schema.h"
 #include "storage/table.h"
@@ -30,26 +31,28 @@ const QString kProgram = QStringLiteral("painel-r2t6-init");
 // names what the run does; the table of commands below says which other
 // options go with it.
 QList<OptionSpec> optionTable() {
-    return {
-        {QStringLiteral("dir"), QStringLiteral("pasta"),
-         QStringLiteral("Pasta de dados (padrão: %1).").arg(QDir::toNativeSeparators(defaultDataFolder()))},
-        {QStringLiteral("password"), QStringLiteral("senha"),
-         QStringLiteral("Senha de acesso de uma pasta nova (padrão: %1; até %2 caracteres).")
-             .arg(kDefaultAccessPassword)
-             .arg(kAccessPasswordMaxLength)},
-        {QStringLiteral("force"), {}, QStringLiteral("Substitui um banco de dados existente (apaga tudo).")},
-        {QStringLiteral("if-missing"), {}, QStringLiteral("Não faz nada quando o banco de dados já existe.")},
-        {QStringLiteral("set-password"), QStringLiteral("senha"),
-         QStringLiteral("Só troca a senha de acesso de um banco de dados existente (até %1 caracteres).")
-             .arg(kAccessPasswordMaxLength)},
-        {QStringLiteral("add-module"), QStringLiteral("módulo"),
-         QStringLiteral("Cadastra um módulo: LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE (pode repetir; cria a pasta "
-                        "quando não existe)."),
-         true},
-        {QStringLiteral("replace"),
-         {},
-         QStringLiteral("Com --add-module: substitui o módulo já cadastrado na mesma posição em vez de recusar.")},
-    };
+    return QList<OptionSpec>{
+               {QStringLiteral("dir"), QStringLiteral("pasta"),
+                QStringLiteral("Pasta de dados (padrão: %1).").arg(QDir::toNativeSeparators(defaultDataFolder()))},
+               {QStringLiteral("password"), QStringLiteral("senha"),
+                QStringLiteral("Senha de acesso de uma pasta nova (padrão: %1; até %2 caracteres).")
+                    .arg(kDefaultAccessPassword)
+                    .arg(kAccessPasswordMaxLength)},
+               {QStringLiteral("force"), {}, QStringLiteral("Substitui um banco de dados existente (apaga tudo).")},
+               {QStringLiteral("if-missing"), {}, QStringLiteral("Não faz nada quando o banco de dados já existe.")},
+               {QStringLiteral("set-password"), QStringLiteral("senha"),
+                QStringLiteral("Só troca a senha de acesso de um banco de dados existente (até %1 caracteres).")
+                    .arg(kAccessPasswordMaxLength)},
+               {QStringLiteral("add-module"), QStringLiteral("módulo"),
+                QStringLiteral("Cadastra um módulo: LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE (pode repetir; cria a pasta "
+                               "quando não existe)."),
+                true},
+               {QStringLiteral("replace"),
+                {},
+                QStringLiteral(
+                    "Com --add-module: substitui o módulo já cadastrado na mesma posição em vez de recusar.")},
+           } +
+           recordOptionSpecs();
 }
 
 // What a run does, by the command option given (none: prepare a new folder),
@@ -59,11 +62,15 @@ struct Command {
     QStringList with;
 };
 const QList<Command>& commands() {
-    static const QList<Command> table{
-        {QStringLiteral("add-module"), {QStringLiteral("replace"), QStringLiteral("password")}},
-        {QStringLiteral("set-password"), {}},
-        {QString(), {QStringLiteral("password"), QStringLiteral("force"), QStringLiteral("if-missing")}},
-    };
+    static const QList<Command> table = [] {
+        QList<Command> t{
+            {QStringLiteral("add-module"), {QStringLiteral("replace"), QStringLiteral("password")}},
+            {QStringLiteral("set-password"), {}},
+        };
+        for (const RecordCommand& r : recordCommands()) t.push_back({r.option, r.with});
+        t.push_back({QString(), {QStringLiteral("password"), QStringLiteral("force"), QStringLiteral("if-missing")}});
+        return t;
+    }();
     return table;
 }
 
@@ -196,6 +203,10 @@ int main(int argc, char* argv[]) {
     const QString db = databasePath(folder);
     const QString password =
         options.isSet(QStringLiteral("password")) ? options.value(QStringLiteral("password")) : kDefaultAccessPassword;
+
+    // Reading the records goes on beside a running panel; a restore takes its locks itself.
+    for (const RecordCommand& r : recordCommands())
+        if (command->option == r.option) return runRecordCommand(options, r.option, folder);
 
     // Nothing to write: no need to wait for a panel.
     if (options.isSet(QStringLiteral("if-missing")) && QFileInfo::exists(db)) return 0;
