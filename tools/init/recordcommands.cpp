@@ -151,7 +151,9 @@ int restore(const CommandLine& options, const QString& folder) {
     const QString copy = options.value(QStringLiteral("restore"));
     // Nor while a first start or this tool prepares the folder.
     PreparationLock preparing;
-    if (!preparing.acquire(std::filesystem::path(QDir::cleanPath(folder).toStdU16String()), false)) {
+    // Another tool's run takes milliseconds: worth a short wait, as the other writing commands give.
+    if (!preparing.acquire(std::filesystem::path(QDir::cleanPath(folder).toStdU16String()),
+                           std::chrono::milliseconds{2000})) {
         say(stderr, QStringLiteral("Outro programa está preparando a pasta de dados %1; nada foi alterado. Tente de "
                                    "novo quando ele terminar.")
                         .arg(native(folder)));
