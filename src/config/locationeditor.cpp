@@ -51,8 +51,8 @@ const QString kMsgClosing = QStringLiteral("O programa será encerrado, abra-o n
 const QString kMsgPort = QStringLiteral("A porta deve ser um número de 1 a 65535.");
 const QString kMsgReservedName = QStringLiteral("O nome \"zerar\" é reservado. Escolha outro nome para o local.");
 const QString kMsgNoSettings = QStringLiteral(
-    "O banco de dados %1 não tem a linha de configurações. O cadastro não foi gravado.\rPara recriá-lo execute: "
-    "painel-r2t6-init --force");
+    "O banco de dados %1 não tem a linha de configurações. O cadastro não foi gravado.\rFeche o painel e "
+    "restaure uma cópia de segurança do arquivo.");
 
 bool allDigits(const QString& text) {
     if (text.isEmpty()) return false;
