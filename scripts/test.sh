@@ -27,6 +27,7 @@ bash "$root/scripts/build.sh" "$root/build"
 echo "== ponta a ponta (Xvfb)"
 bash "$root/scripts/e2e.sh" "$root/build"
 bash "$root/scripts/e2e-ending.sh" "$root/build"
+bash "$root/scripts/e2e-damage.sh" "$root/build"
 
 echo "== Windows (MinGW-w64, wine)"
 bash "$root/scripts/wine-test.sh"
