@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "dialogs/timedmessages.h"
 #include "storage/modulerecords.h"
+#include "storage/recordrules.h"
 #include "storage/table.h"
 
 #include <QComboBox>
@@ -24,21 +25,12 @@ namespace r2t6 {
 
 namespace {
 
-// Columns of Bd_Valores written here besides the record's name and position.
-
-constexpr int kLocalMax = 17;
-constexpr int kIpMax = 32;
-constexpr int kPortaMax = 6;
-constexpr int kSerialLength = 5;
-constexpr int kSenhaMax = 8;
-constexpr int kMaxPort = 65535;
 constexpr int kListFontPoints = 20;
 constexpr QRgb kNavy = 0xFF000080;
 
 // Typed into the name field by the operator, arms the clearing command; never a location's name.
-const QString kCommandWord = QStringLiteral("zerar");
+const QString& kCommandWord = kReservedLocalName;
 
-const QString kMsgSerial = QStringLiteral("O número de série (ID) deve conter 5 dígitos");
 const QString kMsgFillAll = QStringLiteral("Preencha todos os campos com as informações solicitadas.");
 const QString kMsgInserted = QStringLiteral(
     "Cadastro inserido com sucesso!\r\rClique no campo abaixo para configurar as Entradas e Saídas. \rPara salvar "
@@ -47,28 +39,9 @@ const QString kMsgUpdated = QStringLiteral(
     "Cadastro atualizado com sucesso!\r\rClique no campo abaixo para configurar as Entradas e Saídas. \rPara "
     "salvar cada parâmetro clique em \"GRAVAR VALOR\". ");
 const QString kMsgClosing = QStringLiteral("O programa será encerrado, abra-o novamente.");
-// Refusals for entries the editor cannot store safely.
-const QString kMsgPort = QStringLiteral("A porta deve ser um número de 1 a 65535.");
-const QString kMsgReservedName = QStringLiteral("O nome \"zerar\" é reservado. Escolha outro nome para o local.");
 const QString kMsgNoSettings = QStringLiteral(
     "O banco de dados %1 não tem a linha de configurações. O cadastro não foi gravado.\rFeche o painel e "
     "restaure uma cópia de segurança do arquivo.");
-
-bool allDigits(const QString& text) {
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-}
-
-// The serial goes into every frame: five ASCII digits, nothing else.
-bool validSerial(const QString& text) { return text.size() == kSerialLength && allDigits(text); }
-
-bool validPort(const QString& text) {
-    if (!allDigits(text)) return false;
-    const int port = text.toInt();
-    return port >= 1 && port <= kMaxPort;
-}
 
 }  // namespace
 
@@ -96,7 +69,7 @@ LocationEditor::LocationEditor(PainelState& st, EditedRecord& record, IoEditor& 
     grid->addWidget(ComboBoxLocal, 0, 1, 1, 2);
     grid->addWidget(ImageHelp, 0, 3);
 
-    EditLocal = lineEdit("EditLocal", kLocalMax, this);
+    EditLocal = lineEdit("EditLocal", kLocalMaxLength, this);
     ComboBoxPosicao = new QComboBox(this);
     ComboBoxPosicao->setObjectName(QStringLiteral("ComboBoxPosicao"));
     ComboBoxPosicao->addItem(QString());
@@ -106,14 +79,14 @@ LocationEditor::LocationEditor(PainelState& st, EditedRecord& record, IoEditor& 
     grid->addWidget(EditLocal, 1, 1);
     grid->addWidget(ComboBoxPosicao, 1, 2);
 
-    Edit2 = lineEdit("Edit2", kIpMax, this);
-    Edit6 = lineEdit("Edit6", kPortaMax, this);
+    Edit2 = lineEdit("Edit2", kHostMaxLength, this);
+    Edit6 = lineEdit("Edit6", kPortMaxLength, this);
     grid->addWidget(fieldLabel(QStringLiteral("IP / Dom - Porta:"), this), 2, 0);
     grid->addWidget(Edit2, 2, 1);
     grid->addWidget(Edit6, 2, 2);
 
     Edit3 = lineEdit("Edit3", kSerialLength, this);
-    EditSenhaConecta = lineEdit("EditSenhaConecta", kSenhaMax, this);
+    EditSenhaConecta = lineEdit("EditSenhaConecta", kConnectPasswordMaxLength, this);
     EditSenhaConecta->setEchoMode(QLineEdit::Password);
     grid->addWidget(fieldLabel(QStringLiteral("Núm. série (ID) - Senha:"), this), 3, 0);
     grid->addWidget(Edit3, 3, 1);
@@ -374,8 +347,8 @@ void LocationEditor::clearingCommand() {
 }
 
 void LocationEditor::ButtonConfirmaClick() {
-    if (!validSerial(Edit3->text())) {
-        ShowMsg(kMsgSerial);
+    if (const QString wrong = checkSerial(Edit3->text()); !wrong.isEmpty()) {
+        ShowMsg(wrong);
         Edit3->setFocus();
         return;
     }
@@ -385,16 +358,23 @@ void LocationEditor::ButtonConfirmaClick() {
         ShowMsg(kMsgFillAll);
         return;
     }
-    // A record so named would look like the command once loaded again.
-    if (EditLocal->text() == kCommandWord) {
-        messages().showTimed(kMsgReservedName);
+    // The rest of the record's rule; the reserved name is a hint in the label, the others a box.
+    if (const QString wrong = checkLocal(EditLocal->text()); !wrong.isEmpty()) {
+        if (EditLocal->text() == kCommandWord)
+            messages().showTimed(wrong);
+        else
+            ShowMsg(wrong);
         EditLocal->setFocus();
         return;
     }
-    // The link reads the port as a number; anything else could never connect.
-    if (!validPort(Edit6->text())) {
-        ShowMsg(kMsgPort);
-        Edit6->setFocus();
+    const std::pair<QLineEdit*, QString> checks[] = {
+        {Edit2, checkHost(Edit2->text())},
+        {Edit6, checkPort(Edit6->text())},
+        {EditSenhaConecta, checkConnectPassword(EditSenhaConecta->text())}};
+    for (const auto& [field, wrong] : checks) {
+        if (wrong.isEmpty()) continue;
+        ShowMsg(wrong);
+        field->setFocus();
         return;
     }
     const bool inserting = st_.Inserir_cadastro;

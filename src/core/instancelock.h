@@ -13,6 +13,7 @@
 // named mutex kInstanceMutexName of the global namespace, the same for every
 // session; the folder is not looked at.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
@@ -40,6 +41,37 @@ public:
 private:
     static constexpr std::intptr_t kNone = -1;
     std::intptr_t handle_ = kNone;  // a descriptor (POSIX) or a HANDLE (Windows)
+};
+
+// Held by the programs that make or change a data folder's files (the menu's
+// launcher on a first start, the provisioning tool) for as long as they work
+// on it, so two of them never work on one folder together and the second
+// sees what the first made. The panel does not take it.
+// POSIX: flock() on the folder's parent folder (made when missing), since the
+// data folder itself may not be there yet; the data folder's own lock cannot
+// be taken before it is. Windows: nothing to hold, the machine's one mutex of
+// InstanceLock already keeps them apart.
+class PreparationLock {
+public:
+    PreparationLock() = default;
+    ~PreparationLock() { release(); }
+    PreparationLock(const PreparationLock&) = delete;
+    PreparationLock& operator=(const PreparationLock&) = delete;
+
+    static constexpr std::chrono::milliseconds kForever{-1};
+
+    // Waits up to `wait` (kForever: until the other holder lets go; zero: not
+    // at all) and answers false when another still holds it. True also where
+    // there is nothing to lock (the parent can be neither made nor opened):
+    // the work that follows reports that itself. Folders that share a parent
+    // share the lock, so a short wait is worth giving.
+    bool acquire(const std::filesystem::path& folder, std::chrono::milliseconds wait);
+    bool held() const { return handle_ != kNone; }
+    void release();
+
+private:
+    static constexpr std::intptr_t kNone = -1;
+    std::intptr_t handle_ = kNone;
 };
 
 // Brings the running panel's main window forward (restored when minimised).

@@ -36,6 +36,12 @@ void InstanceLock::release() {
     handle_ = kNone;
 }
 
+// The data folder is one for the machine and so is the mutex: the second
+// launcher or tool finds it taken and prepares nothing.
+bool PreparationLock::acquire(const std::filesystem::path&, std::chrono::milliseconds) { return true; }
+
+void PreparationLock::release() {}
+
 bool bringRunningPanelForward() {
     // Only this session's windows are found: another user's panel is not.
     const HWND w = ::FindWindowW(nullptr, L"Painel de Controle R2T6 - Servidor");

@@ -125,12 +125,12 @@ ModulesStored registerModules(const QString& databaseFile, const QList<ModuleEnt
             throw StorageError(
                 QStringLiteral("O banco de dados %1 não tem a linha de configurações").arg(databaseFile));
         std::map<int, std::vector<int>> places;  // position -> places of its module records, in table order
-        std::map<int, QString> names;            // position -> Local of its first record
+        std::map<int, QStringList> names;        // position -> Local of its records, in table order
         t.first();
         const QString accessPassword = t.asText(col::Senha_software);
         forEachModuleRecord(t, [&](Table& row) {
             if (const int p = positionFromText(row.asText(col::Posicao_tela))) {
-                if (places[p].empty()) names[p] = row.asText(col::Local);
+                names[p] << row.asText(col::Local);
                 places[p].push_back(row.recNo());
             }
             return true;
@@ -139,7 +139,7 @@ ModulesStored registerModules(const QString& databaseFile, const QList<ModuleEnt
             for (const ModuleEntry& m : entries) {
                 if (places.count(m.position) == 0) continue;
                 out.takenPosition = m.position;
-                out.takenBy = names[m.position];
+                out.takenBy = names[m.position].front();
                 return out;
             }
         }
@@ -147,7 +147,7 @@ ModulesStored registerModules(const QString& databaseFile, const QList<ModuleEnt
         for (const ModuleEntry& m : entries) {
             const auto found = places.find(m.position);
             if (found == places.end()) {
-                out.replaced << QString();
+                out.replaced << QStringList();
                 continue;
             }
             out.replaced << names[m.position];

@@ -42,7 +42,10 @@ struct ModulesStored {
     int takenPosition = 0;     // refused: this position already has a module record
     QString takenBy;           // ... named so
     bool foldedBack = true;    // Bd alone holds them (see foldBackLog())
-    QStringList replaced;      // per entry, the Local of the record it replaced (empty when added)
+    // Per entry, the Local of every record it took the place of, in table order:
+    // none when added, one when replaced, more where older versions left two
+    // records at one position.
+    QList<QStringList> replaced;
 };
 
 // The position two entries share (the first such), 0 when none does.

@@ -5,6 +5,8 @@
 //
 //   tst_instancelock --hold FOLDER    takes the lock, says "held" or "busy", then waits to be killed
 //   tst_instancelock --wait           waits to be killed (a program started by a holder)
+//   tst_instancelock --prepare FOLDER       takes the preparation lock without waiting, says "held" or "busy"
+//   tst_instancelock --prepare-wait FOLDER  waits for the preparation lock, then says "held"
 
 #include "core/instancelock.h"
 
@@ -30,6 +32,16 @@ std::filesystem::path fsPath(const QString& folder) { return std::filesystem::pa
 
 int helperMain(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--wait") == 0) waitToBeKilled();
+    if (std::strncmp(argv[1], "--prepare", 9) == 0) {
+        PreparationLock lock;
+        const bool wait = std::strcmp(argv[1], "--prepare-wait") == 0;
+        const bool taken =
+            lock.acquire(argv[2], wait ? PreparationLock::kForever : std::chrono::milliseconds(0)) && lock.held();
+        std::printf("%s\n", taken ? "held" : "busy");
+        std::fflush(stdout);
+        if (taken) waitToBeKilled();
+        return 0;
+    }
     InstanceLock lock;
     const bool taken = lock.acquire(argv[2]) && lock.held();
     std::printf("%s\n", taken ? "held" : "busy");
@@ -47,8 +59,8 @@ public:
     }
     ~Helper() { kill(); }
     // What a holder said about the lock.
-    QString answer() {
-        if (!process_.canReadLine()) process_.waitForReadyRead(10000);
+    QString answer(int waitMs = 10000) {
+        if (!process_.canReadLine()) process_.waitForReadyRead(waitMs);
         return QString::fromLatin1(process_.readLine()).trimmed();
     }
     void kill() {
@@ -135,10 +147,36 @@ private slots:
         QVERIFY(!lock.held());
         QVERIFY(!QFileInfo::exists(folder));
     }
+
+    // Two programs preparing one folder that is not there yet: the lock lives
+    // on its parent (made for it), so the second finds it taken, and one that
+    // waits goes on only once the first lets go. The folder itself is not made.
+    void preparationWaitsForTheFirstPreparer() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("novo/QLM_RediruZedozeda_T6"));
+        PreparationLock first;
+        QVERIFY(first.acquire(fsPath(folder), std::chrono::milliseconds(0)) && first.held());
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("novo"))).isDir());
+        QVERIFY(!QFileInfo::exists(folder));
+        for (const QString& spelling : {folder, folder + QLatin1Char('/')}) {
+            Helper other({QStringLiteral("--prepare"), spelling});
+            QCOMPARE(other.answer(), QStringLiteral("busy"));
+        }
+        // The panel's own lock is another: a panel may run meanwhile.
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(holderSays(folder), QStringLiteral("held"));
+
+        Helper waiting({QStringLiteral("--prepare-wait"), folder});
+        QCOMPARE(waiting.answer(500), QString());  // still waiting
+        first.release();
+        QCOMPARE(waiting.answer(), QStringLiteral("held"));
+    }
 };
 
 int main(int argc, char** argv) {
-    if ((argc == 3 && std::strcmp(argv[1], "--hold") == 0) || (argc == 2 && std::strcmp(argv[1], "--wait") == 0))
+    if ((argc == 3 && (std::strcmp(argv[1], "--hold") == 0 || std::strcmp(argv[1], "--prepare") == 0 ||
+                       std::strcmp(argv[1], "--prepare-wait") == 0)) ||
+        (argc == 2 && std::strcmp(argv[1], "--wait") == 0))
         return helperMain(argc, argv);
     QCoreApplication app(argc, argv);
     TstInstanceLock test;

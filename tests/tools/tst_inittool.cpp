@@ -1,7 +1,9 @@
 // The provisioning tool run as its own process on a data folder in a temp dir:
 // what it reports and what the database file holds afterwards.
 
+#include "core/instancelock.h"
 #include "storage/modulerecords.h"
+#include "storage/table.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -26,21 +28,54 @@ QString initTool() {
 struct Run {
     int exitCode = -1;
     QStringList err;  // lines written to stderr
+    QStringList out;  // lines written to stdout
+    QByteArray rawErr;
 };
 
-Run runTool(const QString& folder, const QStringList& args) {
+// An argument written "bytes:..." reaches the tool as the bytes its escapes
+// name (printf's %b: "bytes:12\\377"), which a QString argument cannot carry.
+const QString kBytes = QStringLiteral("bytes:");
+
+// Runs the tool with exactly `args` (add --dir yourself).
+Run runToolWith(const QStringList& args) {
     // Qt's own notice about a missing runtime folder would mix with what the tool says.
     static QTemporaryDir runtime;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess tool;
     tool.setProcessEnvironment(env);
-    tool.start(initTool(), QStringList{QStringLiteral("--dir"), folder} + args);
+    QString script = QStringLiteral("exec \"$0\"");
+    QStringList plain;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const bool bytes = args[i].startsWith(kBytes);
+        plain << (bytes ? args[i].mid(kBytes.size()) : args[i]);
+        script +=
+            bytes ? QStringLiteral(" \"$(printf %b \"${%1}\")\"").arg(i + 1) : QStringLiteral(" \"${%1}\"").arg(i + 1);
+    }
+    tool.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, initTool()} + plain);
     Run run;
     if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit) return run;
     run.exitCode = tool.exitCode();
-    run.err = QString::fromUtf8(tool.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.rawErr = tool.readAllStandardError();
+    run.err = QString::fromUtf8(run.rawErr).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.out = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return run;
+}
+
+Run runTool(const QString& folder, const QStringList& args) {
+    return runToolWith(QStringList{QStringLiteral("--dir"), folder} + args);
+}
+
+// Every file of a folder with its bytes, to see that nothing was changed; the
+// empty lock file that taking the folder leaves is not counted.
+QMap<QString, QByteArray> contents(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (f.fileName() == QLatin1String("painel.lock")) continue;
+        QFile file(f.filePath());
+        out[f.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?");
+    }
+    return out;
 }
 
 QString foldBackWarning(const test::DataFolder& folder) {
@@ -148,13 +183,13 @@ private slots:
                                   add(QStringLiteral("Doca:05:10.0.0.2:5001:54321"))}
             << 1 << QStringLiteral("A posição 05 aparece em mais de um --add-module; nada foi alterado.")
             << QStringList{};
-        for (const char* position : {"16", "0", "tres"}) {
+        for (const char* position : {"16", "0", "tres", "+3", ""}) {
             const QString module = QStringLiteral("Doca:%1:10.0.0.2:5001:54321").arg(QLatin1String(position));
-            QTest::addRow("position %s", position)
+            QTest::addRow("position \"%s\"", position)
                 << QStringList{} << QList<QStringList>{add(module)} << 1
                 << QStringLiteral(
-                       "Módulo inválido: %1 (use LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE, posição de 1 a 15, "
-                       "série com 5 caracteres)")
+                       "Módulo inválido: \"%1\": A posição deve ser um número de 1 a 15. Nada foi "
+                       "alterado.")
                        .arg(module)
                 << QStringList{};
         }
@@ -193,6 +228,285 @@ private slots:
         QCOMPARE(last.exitCode, exitCode);
         if (exitCode != 0) QCOMPARE(folder.rows(kValoresTable), before);
         QCOMPARE(modules(folder), records);
+    }
+
+    // Whatever the location editor would refuse, and whatever the command line
+    // gets wrong, is refused with one message, the exit status 1 and nothing
+    // written: a new folder is not made, an existing one keeps every byte.
+    void badArguments_data() {
+        QTest::addColumn<bool>("existing");  // run on a prepared folder (else on one not made yet)
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error");  // the whole of stderr
+        const QString kept = QStringLiteral(" Nada foi alterado.");
+        const auto module = [&](const char* name, const QString& m, const QString& wrong) {
+            QTest::newRow(name) << false << add(m)
+                                << QStringLiteral("Módulo inválido: \"%1\": %2").arg(m, wrong) + kept;
+        };
+        const QString port = QStringLiteral("A porta deve ser um número de 1 a 65535.");
+        const QString serial = QStringLiteral("O número de série (ID) deve conter 5 dígitos");
+        module("port 0", QStringLiteral("Sala:1:10.0.0.2:0:12345"), port);
+        module("port -1", QStringLiteral("Sala:1:10.0.0.2:-1:12345"), port);
+        module("port 70000", QStringLiteral("Sala:1:10.0.0.2:70000:12345"), port);
+        module("port abc", QStringLiteral("Sala:1:10.0.0.2:abc:12345"), port);
+        module("serial ab;cd", QStringLiteral("Sala:1:10.0.0.2:5000:ab;cd"), serial + QLatin1Char('.'));
+        module("serial not ASCII", QStringLiteral("Sala:1:10.0.0.2:5000:ééééé"), serial + QLatin1Char('.'));
+        module("empty location", QStringLiteral(":1:10.0.0.2:5000:12345"), QStringLiteral("Preencha o local."));
+        module("empty host", QStringLiteral("Sala:1::5000:12345"),
+               QStringLiteral("Preencha o endereço (IP ou domínio)."));
+        module("the command word", QStringLiteral("zerar:1:10.0.0.2:5000:12345"),
+               QStringLiteral("O nome \"zerar\" é reservado. Escolha outro nome para o local."));
+        module("host of 33", QStringLiteral("Sala:1:%1:5000:12345").arg(QString(33, QLatin1Char('h'))),
+               QStringLiteral("O endereço (IP ou domínio) deve ter no máximo 32 caracteres."));
+        const QString longName = QString(100 * 1024, QLatin1Char('x'));
+        QTest::newRow("a 100 KB name")
+            << false << add(longName + QStringLiteral(":1:10.0.0.2:5000:12345"))
+            << QStringLiteral("Módulo inválido: \"%1… (102422 caracteres)\": O local deve ter no máximo 17 caracteres.")
+                       .arg(QString(60, QLatin1Char('x'))) +
+                   kept;
+        QTest::newRow("four fields") << false << add(QStringLiteral("Sala:1:10.0.0.2:5000"))
+                                     << QStringLiteral(
+                                            "Módulo inválido: \"Sala:1:10.0.0.2:5000\" (use "
+                                            "LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE). Nada foi alterado.");
+        // The one bad module of several keeps the good ones out too.
+        QTest::newRow("one bad of two") << true
+                                        << add(QStringLiteral("Sala:2:10.0.0.2:5000:12345")) +
+                                               add(QStringLiteral("Doca:3:10.0.0.2:65536:12345"))
+                                        << QStringLiteral("Módulo inválido: \"Doca:3:10.0.0.2:65536:12345\": ") + port +
+                                               kept;
+
+        const QString tooLong = QStringLiteral("A senha de acesso deve ter no máximo 12 caracteres.");
+        const QString badChars = QStringLiteral(
+            "A senha de acesso contém caracteres inválidos (quebra de linha, controle ou texto que não é UTF-8).");
+        const auto password = [&](const char* name, bool existing, const QString& option, const QString& value,
+                                  const QString& wrong) {
+            QTest::newRow(name) << existing << QStringList{option, value}
+                                << QStringLiteral("painel-r2t6-init: %1: %2").arg(option, wrong) + kept;
+        };
+        const QString set = QStringLiteral("--set-password");
+        password("new password of 13", true, set, QStringLiteral("1234567890123"), tooLong);
+        password("new password with a line end", true, set, QStringLiteral("12\n34"), badChars);
+        password("new password empty", true, set, QString(), QStringLiteral("Preencha a senha de acesso."));
+        password("first password of 13", false, QStringLiteral("--password"), QStringLiteral("1234567890123"), tooLong);
+
+        const auto usage = [](const char* name, const QStringList& args, const QString& wrong) {
+            QTest::newRow(name) << false << args
+                                << QStringLiteral("painel-r2t6-init: %1\nUse --help para ver as opções.").arg(wrong);
+        };
+        usage("unknown option", {QStringLiteral("--bogus")}, QStringLiteral("opção desconhecida: --bogus"));
+        usage("unknown short option", {QStringLiteral("-f")}, QStringLiteral("opção desconhecida: -f"));
+        usage("value missing", {QStringLiteral("--password")}, QStringLiteral("falta o valor de --password (senha)"));
+        usage("value to a switch", {QStringLiteral("--force=sim")}, QStringLiteral("a opção --force não leva valor"));
+        usage("stray argument", {QStringLiteral("Bd")},
+              QStringLiteral("argumento inesperado: \"Bd\" (só há opções; veja --help)"));
+        // Bytes that are not UTF-8 reach the program as U+FFFD: what was meant is lost.
+        usage("new password not UTF-8", {QStringLiteral("--set-password"), kBytes + QStringLiteral("12\\377")},
+              QStringLiteral("argumento que não é texto UTF-8 válido: \"12\uFFFD\""));
+        usage("first password not UTF-8", {QStringLiteral("--password"), kBytes + QStringLiteral("\\303\\050")},
+              QStringLiteral("argumento que não é texto UTF-8 válido: \"\uFFFD(\""));
+        usage("module not UTF-8", {QStringLiteral("--add-module"), kBytes + QStringLiteral("Sala\\377:1:h:5000:12345")},
+              QStringLiteral("argumento que não é texto UTF-8 válido: \"Sala\uFFFD:1:h:5000:12345\""));
+        usage("option twice", {QStringLiteral("--password"), QStringLiteral("a"), QStringLiteral("--password=b")},
+              QStringLiteral("a opção --password foi dada mais de uma vez"));
+
+        // An option the command does not use is refused rather than ignored.
+        QTest::newRow("--replace alone") << false << QStringList{QStringLiteral("--replace")}
+                                         << QStringLiteral("painel-r2t6-init: --replace só vale com --add-module.");
+        QTest::newRow("--force with --add-module")
+            << true << QStringList{QStringLiteral("--force")} + add(QStringLiteral("Sala:2:10.0.0.2:5000:12345"))
+            << QStringLiteral("painel-r2t6-init: --force não vale com --add-module.");
+        QTest::newRow("two commands") << true
+                                      << QStringList{QStringLiteral("--set-password"), QStringLiteral("nova")} +
+                                             add(QStringLiteral("Sala:2:10.0.0.2:5000:12345"))
+                                      << QStringLiteral(
+                                             "painel-r2t6-init: --add-module e --set-password não podem ser usadas "
+                                             "juntas.");
+        QTest::newRow("--password for a folder that exists")
+            << true
+            << QStringList{QStringLiteral("--password"), QStringLiteral("nova")} +
+                   add(QStringLiteral("Sala:2:10.0.0.2:5000:12345"))
+            << QStringLiteral(
+                   "--password vale só para uma pasta de dados nova; o banco de dados %1Bd já existe e "
+                   "nada foi alterado. Para trocar a senha use --set-password.");
+        QTest::newRow("new password without a database")
+            << false << QStringList{QStringLiteral("--set-password"), QStringLiteral("nova")}
+            << QStringLiteral(
+                   "O banco de dados %1Bd não existe; nada foi alterado. Crie-o com painel-r2t6-init "
+                   "--password SENHA.");
+    }
+    void badArguments() {
+        QFETCH(bool, existing);
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        test::DataFolder prepared;
+        prepared.addModule(test::ModuleRecord{});
+        QTemporaryDir base;
+        const QString folder = existing ? prepared.path() : base.filePath(QStringLiteral("nova/"));
+        const QMap<QString, QByteArray> before = contents(folder);
+
+        const Run run = runTool(folder, args);
+        QCOMPARE(QString::fromUtf8(run.rawErr), error.arg(folder) + QLatin1Char('\n'));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QStringList{});
+        if (existing)
+            QVERIFY(contents(folder) == before);
+        else
+            QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    }
+
+    // An empty --dir names no folder: refused before anything is looked at
+    // (it once meant the root of the drive).
+    void emptyFolderIsRefused() {
+        for (const QString& dir : {QString(), QStringLiteral(" ")}) {
+            const Run run = runToolWith({QStringLiteral("--dir"), dir});
+            QCOMPARE(run.err, QStringList{QStringLiteral("painel-r2t6-init: --dir precisa de uma pasta; nada foi "
+                                                         "alterado.")});
+            QCOMPARE(run.exitCode, 1);
+        }
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/Bd")));
+    }
+
+    // The help is Portuguese from its first word, and lists every option.
+    void helpIsPortuguese() {
+        const Run run = runToolWith({QStringLiteral("--help")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.value(0), QStringLiteral("Uso: painel-r2t6-init [opções]"));
+        QVERIFY(run.out.contains(QStringLiteral("Opções:")));
+        const QString all = run.out.join(QLatin1Char('\n'));
+        for (const char* english : {"Usage", "Options:", "Displays", "help on", "Unknown", "version"})
+            QVERIFY2(!all.contains(QLatin1String(english)), english);
+        for (const char* option : {"--help", "--dir <pasta>", "--password <senha>", "--force", "--if-missing",
+                                   "--set-password <senha>", "--add-module <módulo>", "--replace"})
+            QVERIFY2(all.contains(QString::fromUtf8(option)), option);
+    }
+
+    // A storage message keeps its hint on a line of its own: a bare carriage
+    // return would send a terminal back over the start of the line.
+    void storageTextsUseLineEnds() {
+        test::DataFolder folder;
+        test::OtherConnection writer(folder.db(), test::kWriteLock);
+        QVERIFY(writer.ok());
+        const Run run = runTool(folder.path(), {QStringLiteral("--set-password"), QStringLiteral("nova")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(!run.rawErr.contains('\r'), run.rawErr.constData());
+        QCOMPARE(run.err.value(1), QStringLiteral("O banco de dados está em uso por outro programa. Tente novamente."));
+    }
+
+    // While a panel runs on the folder (it holds the folder's lock) or another
+    // launcher or tool prepares it, every command that writes is refused and
+    // every file keeps its bytes; --force never deletes Bd under a panel.
+    void busyFolderIsLeftAlone_data() {
+        QTest::addColumn<bool>("preparing");  // another preparer, not a panel
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        const QList<std::pair<const char*, QStringList>> commands{
+            {"--force", {QStringLiteral("--force")}},
+            {"--set-password", {QStringLiteral("--set-password"), QStringLiteral("nova")}},
+            {"--add-module", add(QStringLiteral("Sala:2:10.0.0.2:5000:12345"))},
+            {"--replace", QStringList{QStringLiteral("--replace")} + add(QStringLiteral("Sala:1:10.0.0.2:5000:1"
+                                                                                        "2345"))},
+            {"new folder", {}},
+        };
+        for (const auto& [name, args] : commands) {
+            QTest::addRow("panel open, %s", name) << false << args << 1;
+            QTest::addRow("being prepared, %s", name) << true << args << 1;
+        }
+        // Nothing to write: not refused.
+        QTest::newRow("panel open, --if-missing") << false << QStringList{QStringLiteral("--if-missing")} << 0;
+    }
+    void busyFolderIsLeftAlone() {
+        QFETCH(bool, preparing);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        test::DataFolder folder;
+        folder.addModule(test::ModuleRecord{});
+        const bool newFolder = args.isEmpty();
+        QTemporaryDir base;
+        const QString path = newFolder ? base.filePath(QStringLiteral("nova/")) : folder.path();
+        if (newFolder) QVERIFY(QDir().mkpath(path));
+        const std::filesystem::path fs(QDir::cleanPath(path).toStdU16String());
+        PreparationLock preparer;
+        InstanceLock panel;
+        QVERIFY(preparing ? preparer.acquire(fs, std::chrono::milliseconds(0)) && preparer.held()
+                          : panel.acquire(fs) && panel.held());
+        const QMap<QString, QByteArray> before = contents(path);
+
+        const Run run = runTool(path, args);
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode != 0) {
+            const QString said = preparing
+                                     ? QStringLiteral(
+                                           "Outro programa (o painel sendo aberto pela primeira vez, ou esta "
+                                           "ferramenta) está preparando a pasta de dados %1; nada foi alterado. Tente "
+                                           "de novo quando ele terminar.")
+                                     : QStringLiteral(
+                                           "O Painel R2T6 está aberto com a pasta de dados %1; nada foi alterado. "
+                                           "Feche o painel e tente de novo.");
+            QCOMPARE(run.err, QStringList{said.arg(path)});
+        } else {
+            QCOMPARE(run.err, QStringList{});
+        }
+        QVERIFY(contents(path) == before);
+
+        // Once the panel has closed, the same command goes through.
+        preparer.release();
+        panel.release();
+        QCOMPARE(runTool(path, args).exitCode, 0);
+    }
+
+    // Folders side by side share the preparation lock: a tool working on the
+    // one next door for a moment is waited for, not taken for a panel.
+    void neighbourIsWaitedFor() {
+        QTemporaryDir base;
+        const QString next = base.filePath(QStringLiteral("vizinha"));
+        PreparationLock neighbour;
+        QVERIFY(neighbour.acquire(std::filesystem::path(next.toStdU16String()), std::chrono::milliseconds(0)));
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start(initTool(), {QStringLiteral("--dir"), base.filePath(QStringLiteral("nova"))});
+        QVERIFY(tool.waitForStarted());
+        QVERIFY(!tool.waitForFinished(300));  // waiting for the neighbour
+        neighbour.release();
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(base.filePath(QStringLiteral("nova/Bd"))));
+    }
+
+    // --password sets the access password of the folder that --add-module makes.
+    void passwordOfANewFolderWithModules() {
+        QTemporaryDir base;
+        const QString path = base.filePath(QStringLiteral("nova/"));
+        const Run run = runTool(path, QStringList{QStringLiteral("--password"), QStringLiteral("segredo")} +
+                                          add(QStringLiteral("Sala:2:10.0.0.2:5000:12345")));
+        QCOMPARE(run.err, QStringList{});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.contains(QStringLiteral("Módulo Sala cadastrado na posição 02")));
+        Database conn(databasePath(path));
+        Table t(conn, kValoresTable);
+        t.open();
+        QCOMPARE(t.recordCount(), 2);
+        t.first();
+        QCOMPARE(t.asText(col::Senha_software), QStringLiteral("segredo"));
+    }
+
+    // --replace rewrites one record and names every record it takes the place of.
+    void replaceNamesEveryRecordItRemoves() {
+        test::DataFolder folder;
+        for (const auto& [local, posicao] : {std::pair{"Casa", "03"}, {"Sala", "3"}, {"Outro", "05"}}) {
+            test::ModuleRecord m;
+            m.local = QString::fromLatin1(local);
+            m.posicao = QString::fromLatin1(posicao);
+            folder.addModule(m);
+        }
+        const Run run = runTool(folder.path(), QStringList{QStringLiteral("--replace")} +
+                                                   add(QStringLiteral("Doca:3:10.0.0.2:5001:54321")) +
+                                                   add(QStringLiteral("Novo:4:10.0.0.2:5001:54321")));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, (QStringList{QStringLiteral("Módulo Doca cadastrado na posição 03 (substituiu \"Casa\" e "
+                                                      "\"Sala\")"),
+                                       QStringLiteral("Módulo Novo cadastrado na posição 04")}));
+        QCOMPARE(modules(folder), (QStringList{QStringLiteral("Doca@03 10.0.0.2:5001 54321"),
+                                               QStringLiteral("Outro@05 127.0.0.1:5000 12345"),
+                                               QStringLiteral("Novo@04 10.0.0.2:5001 54321")}));
     }
 };
 

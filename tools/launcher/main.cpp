@@ -3,8 +3,9 @@
 // (as painel-r2t6-init --if-missing does), tells the operator the default
 // access password once, and then becomes the panel. An existing database is
 // left exactly as it is, and so is everything while a panel runs on the
-// folder: the panel started then says it is already open. Started from a
-// menu it has no console to write to: every failure is a box.
+// folder: the panel started then says it is already open. Two launchers
+// started together prepare the folder once: the second waits for the first.
+// Started from a menu it has no console to write to: every failure is a box.
 
 #include "app/guardedapp.h"
 #include "become.h"
@@ -54,12 +55,17 @@ int main(int argc, char* argv[]) {
         }
 
         const QString folder = defaultDataFolder();
-        // While a panel runs on the folder nothing is touched. Held while
-        // preparing (where the folder is there already, and always on
-        // Windows), and let go at the end of this block, before the panel
-        // takes it.
+        const std::filesystem::path path(QDir::cleanPath(folder).toStdU16String());
+        // Two first starts at once (a double click): the second waits here
+        // until the first has prepared the folder, then finds the database
+        // and starts as any later start does.
+        PreparationLock preparing;
+        preparing.acquire(path, PreparationLock::kForever);
+        // While a panel runs on the folder nothing is touched. Both are held
+        // while preparing and let go at the end of this block, before the
+        // panel takes the folder's lock.
         InstanceLock lock;
-        const bool panelRuns = !lock.acquire(std::filesystem::path(folder.toStdU16String()));
+        const bool panelRuns = !lock.acquire(path);
         if (!panelRuns && !QFileInfo::exists(databasePath(folder))) {
             try {
                 provisionDataFolder(folder, kDefaultAccessPassword, false);
