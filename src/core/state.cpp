@@ -18,15 +18,6 @@ int positionFromText(const QString& text) {
     return ok && isPosition(p) ? p : 0;
 }
 
-int portFromText(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 5) return 0;
-    for (QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
-    const int port = t.toInt();
-    return port >= 1 && port <= 65535 ? port : 0;
-}
-
 QChar slotLetter(int p) { return isPosition(p) ? QChar::fromLatin1(kLetters[p]) : QChar(); }
 
 PositionPlace placeOf(int p) {

@@ -70,9 +70,6 @@ bool isPosition(int p);  // 1..15
 // A Posicao_tela text as a position: "07" and "7" both mean 7; anything that is
 // not a whole number 1..15 gives 0 (such a record has no place on the panel).
 int positionFromText(const QString& text);
-// A stored port: a whole number 1..65535 (blanks around it allowed); 0 for
-// anything else, which must never be narrowed into some other port.
-int portFromText(const QString& text);
 QChar slotLetter(int p);  // A..J, L..P (no K)
 PositionPlace placeOf(int p);
 int positionAt(ListBox box, int column);  // 0 when there is none

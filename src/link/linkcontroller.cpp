@@ -7,6 +7,7 @@
 #include "link/replyreader.h"
 #include "link/tone.h"
 #include "storage/modulerecords.h"
+#include "storage/recordrules.h"
 #include "storage/table.h"
 
 #include <QDeadlineTimer>
@@ -151,7 +152,8 @@ void LinkController::SelecionaLocal() {
     st_.Local_Selecionado[p] = valores_.asText(col::Local);
     st_.Num_serie_cad[p] = valores_.asText(col::Ns);
     const QString porta = valores_.asText(col::Porta);
-    const int port = portFromText(porta);
+    // Blanks around the number were always read past; the rest is the editor's rule.
+    const int port = checkPort(porta.trimmed()).isEmpty() ? porta.trimmed().toInt() : 0;
     ModuleClient& c = client(p);
     // Cut to 16 bits, 70000 would be 4464: another device's port. A link
     // already open keeps its port, so the click can still close it.

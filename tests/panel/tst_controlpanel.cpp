@@ -317,7 +317,8 @@ void TstControlPanel::unreadableLampFileGivesTheBuiltInPicture() {
     ScopedMessageSink sink(&messages);
     QObject owner;
     LampFiles lamps(folder, &owner, drawLampPicture);
-    for (int i = 0; i < 3; ++i) QCOMPARE(lamps.pixmap(Lamp::InputOn).toImage().convertToFormat(QImage::Format_ARGB32),
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(lamps.pixmap(Lamp::InputOn).toImage().convertToFormat(QImage::Format_ARGB32),
                  drawLampPicture(Lamp::InputOn).convertToFormat(QImage::Format_ARGB32));
     QVERIFY(!lamps.pixmap(Lamp::InputOff).isNull());
     QCOMPARE(messages.entries.size(), size_t(1));

@@ -202,7 +202,7 @@ private slots:
     // A file the panel refuses is left byte for byte as it was, with nothing
     // beside it, and the box says why in Portuguese.
     void refusedFileIsNotChanged_data() {
-        QTest::addColumn<QByteArray>("sql");  // run by the sqlite engine on a new file; empty: no file by it
+        QTest::addColumn<QByteArray>("sql");    // run by the sqlite engine on a new file; empty: no file by it
         QTest::addColumn<QByteArray>("bytes");  // else the file's bytes
         QTest::addColumn<QString>("said");
         QTest::newRow("0 bytes") << QByteArray() << QByteArray() << QStringLiteral("está vazio (0 bytes)");
@@ -210,9 +210,8 @@ private slots:
                                         << QStringLiteral("o arquivo não é um banco de dados (file is not a database)");
         QTest::newRow("another program's file") << QByteArray("CREATE TABLE notas (texto TEXT)") << QByteArray()
                                                 << QStringLiteral("Tabela Bd_Valores não encontrada");
-        QTest::newRow("one of the two tables")
-            << QByteArray("CREATE TABLE Bd_Valores (Local TEXT)") << QByteArray()
-            << QStringLiteral("Tabela BD_Eventos não encontrada");
+        QTest::newRow("one of the two tables") << QByteArray("CREATE TABLE Bd_Valores (Local TEXT)") << QByteArray()
+                                               << QStringLiteral("Tabela BD_Eventos não encontrada");
     }
     void refusedFileIsNotChanged() {
         QFETCH(QByteArray, sql);
