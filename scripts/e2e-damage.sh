@@ -170,10 +170,14 @@ box_of() {
 }
 
 # answer_boxes SECONDS: Enter on each box of the panel that shows within SECONDS of the last one.
+answered=0
 answer_boxes() {
   local b
   while until_ok "$1" '[ -n "$(box_of "$panel")" ]'; do
     b=$(box_of "$panel")
+    # Answered only once the probe has written it down: it looks every tenth of a second.
+    until_ok 5 '[ "$(box_lines | wc -l)" -gt "$answered" ]' || true
+    answered=$((answered + 1))
     xdotool windowfocus --sync "$b" key Return 2>/dev/null || true
     until_ok 5 '[ "$(box_of "$panel")" != "$b" ]' || break
   done
@@ -193,6 +197,7 @@ for row in "${cases[@]}"; do
   "$damage"
   before=$(sum "$db")
   probe_out=$work/case$n.probe
+  answered=0
   t0=$(date +%s%N)
   XDG_DATA_HOME=$work/case$n QT_QPA_PLATFORM=xcb LD_PRELOAD=$probe R2T6_PROBE_OUT=$probe_out \
     "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
