@@ -23,7 +23,7 @@ test::ModuleRecord moduleRecord(int p, quint16 port);
 int pollMain(const PollOptions& o, int argc, char** argv);
 // The panel with fifteen columns in view: steady polling, then inputs toggling.
 int displayMain(const PollOptions& o, bool listPaints, int argc, char** argv);
-int startupMain(int repeats, int argc, char** argv);
+int startupMain(int repeats, int ring, int argc, char** argv);
 int clickMain(int clicks, int argc, char** argv);
 
 }  // namespace r2t6::bench
