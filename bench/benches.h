@@ -26,7 +26,7 @@ int displayMain(const PollOptions& o, bool listPaints, int argc, char** argv);
 // The floors of those rows in the same two windows: bare, or durable (each
 // input change recorded as the panel records it).
 int floorDisplayMain(const PollOptions& o, bool durable, int argc, char** argv);
-int startupMain(int repeats, int argc, char** argv);
+int startupMain(int repeats, int ring, int argc, char** argv);
 int clickMain(int clicks, int argc, char** argv);
 
 }  // namespace r2t6::bench

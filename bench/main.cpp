@@ -17,7 +17,9 @@
 //       the floors of the display rows in the same two windows, without
 //       widgets: the bare poller, or (--durable) the bare poller recording
 //       every input change in a data folder's file as the panel does.
-//   painel-r2t6-bench startup [--repeats N]
+//   painel-r2t6-bench startup [--repeats N] [--ring ROWS]
+//       ROWS event records on file before each start (default 201, a full
+//       ring); more than 201 are cut to the first one by every start.
 //   painel-r2t6-bench click [--clicks N]
 //       one run, printing "key value" lines; exit status 1 when the run went
 //       wrong (a module not connected, a message shown, an event lost).
@@ -411,7 +413,8 @@ int main(int argc, char** argv) {
         return floorDisplayMain(o, flag(argc, argv, "--durable"), argc, argv);
     }
     if (command == u"startup")
-        return startupMain(option(argc, argv, "--repeats", QStringLiteral("10")).toInt(), argc, argv);
+        return startupMain(option(argc, argv, "--repeats", QStringLiteral("10")).toInt(),
+                           option(argc, argv, "--ring", QStringLiteral("201")).toInt(), argc, argv);
     if (command == u"click")
         return clickMain(option(argc, argv, "--clicks", QStringLiteral("300")).toInt(), argc, argv);
     if (command.isEmpty() || command == u"run" || command.startsWith(u"--")) return driverMain(argc, argv);

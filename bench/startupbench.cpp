@@ -1,11 +1,13 @@
 // Start-up: from creating the main window to the end of its first show, with
-// fifteen module records and a full ring of 201 event records. The floor is
+// fifteen module records and a full ring of 201 event records (or as many as
+// --ring asks; a longer ring measures start-up's cut of it). The floor is
 // what start-up must take in at least: both tables read whole with plain statements.
 
 #include "benches.h"
 #include "measure.h"
 
 #include "app/mainwindow.h"
+#include "eventlog/eventlog.h"
 #include "link/moduleclient.h"
 #include "storage/modulerecords.h"
 #include "support/testsupport.h"
@@ -35,11 +37,11 @@ void readTablesPlainly(const QString& path) {
 
 }  // namespace
 
-int startupMain(int repeats, int argc, char** argv) {
+int startupMain(int repeats, int ring, int argc, char** argv) {
     QApplication app(argc, argv);
     test::DataFolder folder;
     for (int p = 1; p <= kPositions; ++p) folder.addModule(moduleRecord(p, ModuleClient::kDefaultPort));
-    folder.addEvents(201);
+    folder.addEvents(ring);
     folder.setSetting(col::Ultimo_indice_registrado, 37);
 
     MessageRecorder messages;
@@ -48,6 +50,11 @@ int startupMain(int repeats, int argc, char** argv) {
     Samples floor;
     double first = 0;
     for (int i = 0; i < repeats; ++i) {
+        // A ring longer than its size is cut by each start: it is made again, untimed.
+        if (ring > kGridRows && i > 0) {
+            folder.exec(QStringLiteral("DELETE FROM BD_Eventos"));
+            folder.addEvents(ring);
+        }
         // Alternated, so both see the same state of the machine.
         Clock::time_point t0 = Clock::now();
         readTablesPlainly(folder.db());

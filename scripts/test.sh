@@ -29,6 +29,7 @@ bash "$root/scripts/e2e.sh" "$root/build"
 bash "$root/scripts/e2e-ending.sh" "$root/build"
 bash "$root/scripts/e2e-screens.sh" "$root/build"
 bash "$root/scripts/e2e-records.sh" "$root/build"
+bash "$root/scripts/e2e-damage.sh" "$root/build"
 
 echo "== Windows (MinGW-w64, wine)"
 bash "$root/scripts/wine-test.sh"

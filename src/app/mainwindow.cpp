@@ -11,9 +11,11 @@
 #include "panel/connectpassworddialog.h"
 #include "panel/controlpanel.h"
 #include "panel/reportwindow.h"
+#include "provisioning/provisioning.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -101,7 +103,7 @@ TQLM_Mobile::TQLM_Mobile(std::unique_ptr<PanelApp> owned, PanelApp* app, QWidget
 
     TabControl1 = new QTabWidget(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    panel_ = new ControlPanel(app_->dataFolder(), TabControl1);
+    panel_ = new ControlPanel(app_->dataFolder(), TabControl1, drawLampPicture);
     panel_->setObjectName(QStringLiteral("Controlar"));
     config_ = new ConfigTab(st_, configWindow(), this, TabControl1);
     config_->setObjectName(QStringLiteral("Configurar"));
@@ -194,6 +196,7 @@ void TQLM_Mobile::FormShow() {
         const Startup s = app_->start(*panel_, *report_, *connectDialog_);
         if (LinkController* link = app_->link()) link->onRecordLoaded = [this] { config_->enableRecordImages(); };
         showStartup(s);
+        if (!s.recordProblems.isEmpty()) ShowMsg(s.recordProblems);
         if (!s.failure) return;
         // A failing step ends start-up with its message; the window stays up with
         // what was done so far, at its design size until the stored one is restored.
@@ -211,9 +214,10 @@ void TQLM_Mobile::showStartup(const Startup& s) {
     if (!s.settingsPresent) {
         // Nothing to restore: keep the design size and tell how to repair the file.
         placeAtDesignSize();
-        ShowMsg(QStringLiteral("O banco de dados %1 não tem a linha de configurações.\rPara recriá-lo execute: "
-                               "painel-r2t6-init --force")
-                    .arg(app_->databaseFile()));
+        // Never the tool's --force: it erases every module and record.
+        ShowMsg(QStringLiteral("O banco de dados %1 não tem a linha de configurações.\rFeche o painel e restaure uma "
+                               "cópia de segurança do arquivo.")
+                    .arg(QDir::toNativeSeparators(app_->databaseFile())));
     } else if (s.size && !plausibleSize(*s.size, screen())) {
         // Damaged: the design size, centred, and the window shows at all.
         placeAtDesignSize();

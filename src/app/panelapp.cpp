@@ -12,6 +12,8 @@
 #include "storage/modulerecords.h"
 #include "storage/table.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace r2t6 {
@@ -56,8 +58,12 @@ void PanelApp::open(PanelView& panel, EventView& report, ConnectPasswordAsker& a
         eventos_.reset();
         mainDb_.reset();
         reportDb_.reset();
-        throw StorageError(
-            e.text() + QStringLiteral("\r\rPara preparar a pasta de dados %1 execute: painel-r2t6-init").arg(folder_));
+        // The tool prepares a folder without a database; it refuses one that exists.
+        if (!QFileInfo::exists(path))
+            throw StorageError(e.text() +
+                               QStringLiteral("\r\rPara preparar a pasta de dados %1 execute: painel-r2t6-init")
+                                   .arg(QDir::toNativeSeparators(folder_)));
+        throw;
     }
     log_ = std::make_unique<EventLog>(*eventos_, st_, report);
     link_ = std::make_unique<LinkController>(st_, *valores_, panel, *log_, *tone_, asker);
@@ -69,12 +75,12 @@ Startup PanelApp::start(ControlPanel& panel, ReportWindow& report, ConnectPasswo
     // they exist; a start-up that stopped early leaves the clicks doing nothing.
     QObject::connect(&panel, &ControlPanel::connectionClicked, &panel, [this](int p) {
         guarded([this, p] {
-            if (link_) link_->connectClick(p);
+            if (link_ && settingsLoaded_) link_->connectClick(p);
         });
     });
     QObject::connect(&panel, &ControlPanel::outputClicked, &panel, [this](int p, int n) {
         guarded([this, p, n] {
-            if (outputs_) outputs_->outputClick(p, n);
+            if (outputs_ && settingsLoaded_) outputs_->outputClick(p, n);
         });
     });
     Startup s;
@@ -86,8 +92,9 @@ Startup PanelApp::start(ControlPanel& panel, ReportWindow& report, ConnectPasswo
         readSettings(s);
         if (s.settingsPresent) restoreEventNumberAndSize(s);
         log_->placeWritePosition();
+        settingsLoaded_ = true;
         panel.clearAllCells();
-        panel.fillAtStartup(*valores_, st_);
+        s.recordProblems = panel.fillAtStartup(*valores_, st_);
     } catch (...) {
         s.failure = std::current_exception();
     }
@@ -137,6 +144,10 @@ void PanelApp::disconnectForExit(QStringList* failures) {
 
 void PanelApp::storeSettings(const WindowSettings& window) {
     if (!valores_ || valores_->recordCount() == 0) return;  // no settings row to write into
+    // A start-up that stopped before the row was read would store what it never
+    // read (event number 0 among them), and the next run would write over the
+    // newest records: the row stays as it is on file.
+    if (!settingsLoaded_) return;
     Table& t = *valores_;
     t.first();
     const bool cleared = t.asText(col::Qtde_modulos).trimmed() == QLatin1String("-1");

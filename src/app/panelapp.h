@@ -44,6 +44,7 @@ struct Startup {
     int quantity = 0;              // Qtde_modulos
     std::optional<QSize> size;     // the stored window size, once restored
     std::exception_ptr failure;    // the step that stopped start-up; null when all ran
+    QString recordProblems;        // the module records left off the panel, for one box; empty when none
 };
 
 class PanelApp {
@@ -125,6 +126,9 @@ private:
     std::unique_ptr<EventLog> log_;
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<OutputActuator> outputs_;
+    // The event numbering and the settings row were read and the write position
+    // placed: only then may the panel record events or store the settings row.
+    bool settingsLoaded_ = false;
     bool exitRequested_ = false;
     bool ending_ = false;
 };

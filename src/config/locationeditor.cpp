@@ -40,8 +40,8 @@ const QString kMsgUpdated = QStringLiteral(
     "salvar cada parâmetro clique em \"GRAVAR VALOR\". ");
 const QString kMsgClosing = QStringLiteral("O programa será encerrado, abra-o novamente.");
 const QString kMsgNoSettings = QStringLiteral(
-    "O banco de dados %1 não tem a linha de configurações. O cadastro não foi gravado.\rPara recriá-lo execute: "
-    "painel-r2t6-init --force");
+    "O banco de dados %1 não tem a linha de configurações. O cadastro não foi gravado.\rFeche o painel e "
+    "restaure uma cópia de segurança do arquivo.");
 
 }  // namespace
 

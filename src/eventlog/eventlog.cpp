@@ -96,13 +96,21 @@ void EventLog::prepareTable() {
         postOrCancel(eventos_);
     }
     if (eventos_.recordCount() > kGridRows) {
-        eventos_.first();
-        eventos_.next();
-        while (!eventos_.eof()) eventos_.deleteCurrent();
-        eventos_.first();
-        eventos_.edit();
-        eventos_.setInt(col::Indice, 1);
-        postOrCancel(eventos_);
+        // A ring grown past its size (by hand, or by another program) starts
+        // over from its first record. One transaction: a commit per deleted
+        // row would sync the disk tens of thousands of times before the window shows.
+        try {
+            Transaction tx(eventos_.database());
+            eventos_.first();
+            eventos_.deleteFollowing();
+            eventos_.edit();
+            eventos_.setInt(col::Indice, 1);
+            postOrCancel(eventos_);
+            tx.commit();
+        } catch (const StorageError&) {
+            eventos_.refresh();  // rolled back: the rows are all still there
+            throw;
+        }
     }
 }
 

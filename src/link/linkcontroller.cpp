@@ -7,6 +7,7 @@
 #include "link/replyreader.h"
 #include "link/tone.h"
 #include "storage/modulerecords.h"
+#include "storage/recordrules.h"
 #include "storage/table.h"
 
 #include <QDeadlineTimer>
@@ -150,16 +151,28 @@ void LinkController::SelecionaLocal() {
 
     st_.Local_Selecionado[p] = valores_.asText(col::Local);
     st_.Num_serie_cad[p] = valores_.asText(col::Ns);
-    st_.Porta[p] = valores_.asInt(col::Porta);
+    const QString porta = valores_.asText(col::Porta);
+    // Blanks around the number were always read past; the rest is the editor's rule.
+    const int port = checkPort(porta.trimmed()).isEmpty() ? porta.trimmed().toInt() : 0;
+    ModuleClient& c = client(p);
+    // Cut to 16 bits, 70000 would be 4464: another device's port. A link
+    // already open keeps its port, so the click can still close it.
+    if (!port && !isConnected(p)) {
+        st_.Cad_encontrado = false;
+        ShowMsg(QStringLiteral("O módulo \"%1\" (posição %2) tem a porta \"%3\" gravada, que não é um número de 1 "
+                               "a 65535. A conexão não foi feita; corrija a porta na aba CONFIGURAR.")
+                    .arg(valores_.asText(col::Local), QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0')), porta));
+        return;
+    }
+    if (port) st_.Porta[p] = port;
     for (int n = 1; n <= kItems; ++n) st_.Enf[n][p] = valores_.asBool(col::inputNaNf(n));
     for (int n = 1; n <= kItems; ++n) st_.Esom[n][p] = valores_.asBool(col::inputSound(n));
     for (int n = 1; n <= kItems; ++n) st_.Bp[n][p] = valores_.asBool(col::outputPulse(n));
     for (int n = 1; n <= kItems; ++n) st_.Bp_tmp[n][p] = valores_.asInt(col::outputPulseTime(n));
     senhaConecta_ = valores_.asText(col::Senha_conecta);
 
-    ModuleClient& c = client(p);
     c.setHost(valores_.asText(col::Ip));
-    c.setPort(quint16(st_.Porta[p] & 0xFFFF));
+    if (port) c.setPort(quint16(port));
 
     panel_.setConnectionText(p, valores_.asText(col::Local));
     for (int n = 1; n <= kItems; ++n) panel_.setText(p, Cell::Input, n, valores_.asText(col::inputName(n)));

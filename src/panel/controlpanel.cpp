@@ -80,7 +80,8 @@ struct ControlPanel::Impl {
         qint64 pixmapKey = 0;
     };
 
-    Impl(const QString& dataFolder, QObject* owner) : lamps(dataFolder, owner) {}
+    Impl(const QString& dataFolder, QObject* owner, LampDrawing builtIn)
+        : lamps(dataFolder, owner, std::move(builtIn)) {}
 
     LampFiles lamps;
     CellDelegate* delegate = nullptr;
@@ -90,8 +91,8 @@ struct ControlPanel::Impl {
     const CellState* cell(int p, Cell c, int n) const { return validCell(p, c, n) ? &cells[p][slotOf(c, n)] : nullptr; }
 };
 
-ControlPanel::ControlPanel(const QString& dataFolder, QWidget* parent)
-    : QWidget(parent), d(std::make_unique<Impl>(dataFolder, this)) {
+ControlPanel::ControlPanel(const QString& dataFolder, QWidget* parent, LampDrawing builtIn)
+    : QWidget(parent), d(std::make_unique<Impl>(dataFolder, this, std::move(builtIn))) {
     setObjectName(QStringLiteral("Controlar"));
     d->delegate = new CellDelegate(this);
     sup_ = makeCellBox(QStringLiteral("ListBoxBotoesSup"), d->delegate, this);
@@ -283,20 +284,53 @@ void ControlPanel::showRecord(int p, const RecordCells& r, PainelState& st) {
     }
 }
 
-void ControlPanel::walkRecords(Table& valores, const std::function<void(int, const RecordCells&)>& show) {
+void ControlPanel::walkRecords(Table& valores, const std::function<void(int, const RecordCells&)>& show,
+                               QStringList& problems) {
     valores.refresh();
-    forEachModuleRecord(valores, [&show](Table& t) {
-        if (const int p = recordPosition(t)) show(p, readRecord(t));
+    std::array<QStringList, kPositions + 1> holders;  // the records at each position, in table order
+    forEachModuleRecord(valores, [&](Table& t) {
+        const QString local = t.asText(col::Local);
+        const int p = recordPosition(t);
+        if (!p) {
+            problems << QStringLiteral("\"%1\": a posição \"%2\" não é um número de 1 a 15.")
+                            .arg(local, t.asText(col::Posicao_tela));
+            return true;
+        }
+        // One record that cannot be read is named and left out; the others are shown.
+        try {
+            show(p, readRecord(t));
+            holders[p] << local;
+        } catch (const StorageError& e) {
+            problems << QStringLiteral("\"%1\" (posição %2): %3")
+                            .arg(local, QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0')), e.text());
+        }
         return true;
     });
+    for (int p = 1; p <= kPositions; ++p)
+        if (holders[p].size() > 1)
+            problems << QStringLiteral("A posição %1 tem mais de um cadastro: \"%2\"; o painel mostra o último.")
+                            .arg(p, 2, 10, QLatin1Char('0'))
+                            .arg(holders[p].join(QStringLiteral("\", \"")));
 }
 
-void ControlPanel::fillAtStartup(Table& valores, PainelState& st) {
-    walkRecords(valores, [&](int p, const RecordCells& r) {
-        st.Local_Selecionado[p] = r.local;
-        setConnectionText(p, cellWithState(r.local, estado::Desconectado));
-        showRecord(p, r, st);
-    });
+QString ControlPanel::fillAtStartup(Table& valores, PainelState& st) {
+    // Every lamp file looked at now: one that cannot be read is told of at
+    // start-up, not first when an input becomes active.
+    for (Lamp l : {Lamp::InputOn, Lamp::InputOff, Lamp::OutputOn, Lamp::OutputOff}) d->lamps.pixmap(l);
+    QStringList problems;
+    walkRecords(
+        valores,
+        [&](int p, const RecordCells& r) {
+            st.Local_Selecionado[p] = r.local;
+            setConnectionText(p, cellWithState(r.local, estado::Desconectado));
+            showRecord(p, r, st);
+        },
+        problems);
+    if (problems.isEmpty()) return QString();
+    return QStringLiteral(
+               "Cadastros de módulos com problema no banco de dados:\r\r%1\r\rCorrija-os na aba "
+               "CONFIGURAR.")
+        .arg(problems.join(QLatin1Char('\r')));
 }
 
 void ControlPanel::refresh(Table& valores, PainelState& st, const std::function<bool(int)>& isConnected) {
@@ -308,10 +342,14 @@ void ControlPanel::refresh(Table& valores, PainelState& st, const std::function<
             showOutput(p, n, false);
         }
     }
-    walkRecords(valores, [&](int p, const RecordCells& r) {
-        if (!isConnected(p)) setConnectionText(p, cellWithState(r.local, estado::Desconectado));
-        showRecord(p, r, st);
-    });
+    QStringList named;  // at start-up already: the tab refresh passes them over without a box
+    walkRecords(
+        valores,
+        [&](int p, const RecordCells& r) {
+            if (!isConnected(p)) setConnectionText(p, cellWithState(r.local, estado::Desconectado));
+            showRecord(p, r, st);
+        },
+        named);
 }
 
 void ControlPanel::setPositionHidden(int p, bool hidden) {

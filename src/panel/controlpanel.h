@@ -6,9 +6,11 @@
 #include "core/state.h"
 #include "link/panelview.h"
 #include "panel/cellpainting.h"
+#include "panel/lampfiles.h"
 
 #include <QPixmap>
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -23,7 +25,8 @@ class Table;
 class ControlPanel : public QWidget, public PanelView {
     Q_OBJECT
 public:
-    ControlPanel(const QString& dataFolder, QWidget* parent = nullptr);
+    // builtIn: the lamp pictures shown where the folder's files cannot be read.
+    explicit ControlPanel(const QString& dataFolder, QWidget* parent = nullptr, LampDrawing builtIn = {});
     ~ControlPanel() override;
 
     QListWidget* ListBoxBotoesSup() const { return sup_; }
@@ -52,8 +55,10 @@ public:
     // Fills the panel from the module records, in table order (a later record
     // at the same position wins): "Local\rDesconectado", names, check marks, and
     // Local_Selecionado, Bp, Bp_tmp. A record whose Posicao_tela is not a whole
-    // number 1..15 ("07" and "7" are both 7) is left out and the walk goes on.
-    void fillAtStartup(Table& valores, PainelState& st);
+    // number 1..15 ("07" and "7" are both 7), or with a value that cannot be
+    // read, is left out and the walk goes on. Returns the text of one box that
+    // names such records and the positions taken twice; empty when there are none.
+    QString fillAtStartup(Table& valores, PainelState& st);
     // The tab refresh: positions that are not connected are emptied, their lamps
     // unlit, and get "Local\rDesconectado" again; connected ones keep status and
     // lamps. Names, check marks, Bp and Bp_tmp are set for every record;
@@ -82,7 +87,9 @@ protected:
 private:
     struct RecordCells;
     static RecordCells readRecord(const Table& t);
-    void walkRecords(Table& valores, const std::function<void(int, const RecordCells&)>& show);
+    // Shows each record at its position; a record that cannot be shown, and a
+    // position taken twice, are named in `problems` and the walk goes on.
+    void walkRecords(Table& valores, const std::function<void(int, const RecordCells&)>& show, QStringList& problems);
     void showRecord(int p, const RecordCells& r, PainelState& st);  // names, check marks, Bp, Bp_tmp
     void clearPosition(int p);                                      // texts and check marks
     void setPositionHidden(int p, bool hidden);

@@ -1,7 +1,9 @@
 #include "panel/lampfiles.h"
 
 #include "core/datafolder.h"
+#include "core/messages.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QImage>
@@ -11,7 +13,8 @@ namespace r2t6 {
 // Watches the data folder and the lamp files in it. The folder tells of files
 // created, renamed over or removed; a file's own watch tells of a rewrite in
 // place, which the folder does not report.
-LampFiles::LampFiles(const QString& dataFolder, QObject* owner) : folder_(dataFolder) {
+LampFiles::LampFiles(const QString& dataFolder, QObject* owner, LampDrawing builtIn)
+    : folder_(dataFolder), builtIn_(std::move(builtIn)) {
     for (int l = 0; l < int(lamps_.size()); ++l) {
         lamps_[l].name = lampPath(folder_, Lamp(l));
         lamps_[l].path = std::filesystem::path(lamps_[l].name.toStdU16String());
@@ -63,8 +66,20 @@ const QPixmap& LampFiles::pixmap(Lamp lamp) {
         if (!f.read || f.readAgain || now != f.seen) {
             // Decoded here, not through QPixmap(name): Qt's pixmap cache would
             // hand back the old picture for a file of the same size replaced
-            // within the same second. A file that cannot be read gives no picture.
-            f.pixmap = QPixmap::fromImage(QImage(f.name));
+            // within the same second.
+            QImage image(f.name);
+            if (image.isNull() && builtIn_) {
+                // A blank lamp would hide an active input: the built-in one stands in.
+                image = builtIn_(lamp);
+                if (!f.reported) {
+                    f.reported = true;
+                    PostMsg(MessageKind::Information,
+                            QStringLiteral("A imagem %1 não existe ou não pode ser lida. O painel mostra em seu lugar "
+                                           "a lâmpada própria dele; restaure o arquivo para usar a sua.")
+                                .arg(QDir::toNativeSeparators(f.name)));
+                }
+            }
+            f.pixmap = QPixmap::fromImage(image);
             f.seen = now;
             f.read = true;
             f.readAgain = false;

@@ -59,12 +59,15 @@ ModuleRecord recordOf(const ModuleEntry& m) {
 }
 }  // namespace
 
-void writeLampPictures(const QString& folder) {
+QImage drawLampPicture(Lamp lamp) {
     const QColor blue(30, 110, 255), green(20, 200, 60);
-    save(drawLamp(blue, true), lampPath(folder, Lamp::InputOn));
-    save(drawLamp(blue, false), lampPath(folder, Lamp::InputOff));
-    save(drawLamp(green, true), lampPath(folder, Lamp::OutputOn));
-    save(drawLamp(green, false), lampPath(folder, Lamp::OutputOff));
+    const bool input = lamp == Lamp::InputOn || lamp == Lamp::InputOff;
+    return drawLamp(input ? blue : green, lamp == Lamp::InputOn || lamp == Lamp::OutputOn);
+}
+
+void writeLampPictures(const QString& folder) {
+    for (Lamp lamp : {Lamp::InputOn, Lamp::InputOff, Lamp::OutputOn, Lamp::OutputOff})
+        save(drawLampPicture(lamp), lampPath(folder, lamp));
 }
 
 bool provisionDataFolder(const QString& folder, const QString& accessPassword, bool replace) {

@@ -4,12 +4,17 @@
 
 #include "core/datafolder.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
 namespace r2t6 {
 
 inline const QString kDefaultAccessPassword = QStringLiteral("1234");
+
+// The built-in picture of a lamp: the one the folder's files are made from,
+// and what the panel shows where a file is missing or cannot be read.
+QImage drawLampPicture(Lamp lamp);
 
 // Draws LedON/LedOFF in blue and green (PNG) into the folder.
 void writeLampPictures(const QString& folder);

@@ -1,7 +1,11 @@
 #include "storage/table.h"
 
+#include "storage/modulerecords.h"
+
 #include <sqlite3.h>
+#include <QDir>
 #include <QFileInfo>
+#include <cstring>
 
 namespace r2t6 {
 
@@ -14,15 +18,107 @@ namespace {
 // this long; one second, like the connect time-out, is the most a click may cost.
 constexpr int kBusyTimeoutMs = 1000;
 
+// The engine's phrase for a result code, in the operator's language.
+QString engineText(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_ERROR:
+            return QStringLiteral("erro no comando ao banco de dados");
+        case SQLITE_INTERNAL:
+        case SQLITE_MISUSE:
+            return QStringLiteral("erro interno do banco de dados");
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return QStringLiteral("acesso negado");
+        case SQLITE_ABORT:
+        case SQLITE_INTERRUPT:
+            return QStringLiteral("operação interrompida");
+        case SQLITE_BUSY:
+            return QStringLiteral("o banco de dados está bloqueado por outro programa");
+        case SQLITE_LOCKED:
+            return QStringLiteral("uma tabela do banco de dados está bloqueada");
+        case SQLITE_NOMEM:
+            return QStringLiteral("memória insuficiente");
+        case SQLITE_READONLY:
+            return QStringLiteral("tentativa de gravar em um banco de dados somente leitura");
+        case SQLITE_IOERR:
+            return QStringLiteral("erro de leitura ou gravação no disco");
+        case SQLITE_CORRUPT:
+            return QStringLiteral("o arquivo do banco de dados está danificado");
+        case SQLITE_FULL:
+            return QStringLiteral("o disco está cheio");
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("não foi possível abrir o arquivo do banco de dados");
+        case SQLITE_PROTOCOL:
+            return QStringLiteral("falha no bloqueio do banco de dados");
+        case SQLITE_SCHEMA:
+            return QStringLiteral("a estrutura do banco de dados mudou");
+        case SQLITE_TOOBIG:
+            return QStringLiteral("valor grande demais");
+        case SQLITE_CONSTRAINT:
+            return QStringLiteral("restrição do banco de dados violada");
+        case SQLITE_MISMATCH:
+            return QStringLiteral("tipo de dado incompatível");
+        case SQLITE_NOLFS:
+            return QStringLiteral("arquivo grande demais para o sistema");
+        case SQLITE_FORMAT:
+        case SQLITE_NOTADB:
+            return QStringLiteral("o arquivo não é um banco de dados");
+        case SQLITE_RANGE:
+            return QStringLiteral("parâmetro fora do intervalo");
+        default:
+            return QStringLiteral("erro desconhecido (código %1)").arg(rc);
+    }
+}
+
+// The step a failure happened in, in the operator's words.
+QString stepText(const char* what) {
+    static const std::pair<const char*, const char*> steps[] = {
+        {"open", "abertura"},          {"read", "leitura"},     {"insert", "inclusão"},
+        {"post", "gravação"},          {"delete", "exclusão"},  {"begin", "início da gravação"},
+        {"commit", "fim da gravação"}, {"prepare", "consulta"}, {"checkpoint", "transferência do log (checkpoint)"},
+    };
+    for (const auto& [key, text] : steps)
+        if (std::strcmp(key, what) == 0) return QString::fromUtf8(text);
+    return QString::fromUtf8(what);
+}
+
+// A file the panel must write beside or into, which this process may not write:
+// named, since the engine's own text only ever blames the database.
+QString unwritablePart(const QString& path) {
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isWritable())
+        return QStringLiteral(
+                   "A pasta %1 está protegida contra gravação; o painel precisa criar e gravar "
+                   "arquivos nela (%2-wal, %2-shm).")
+            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), file.fileName());
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("O arquivo do banco de dados está protegido contra gravação.");
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QFileInfo part(path + QLatin1String(suffix));
+        if (part.exists() && !part.isWritable())
+            return QStringLiteral(
+                       "O arquivo %1 está protegido contra gravação. Feche o painel e libere a gravação "
+                       "desse arquivo (não o apague: pode conter os registros mais novos).")
+                .arg(QDir::toNativeSeparators(part.absoluteFilePath()));
+    }
+    return QString();
+}
+
 // What the operator can do about the failures that come from outside the program.
-QString failureHint(int rc) {
+QString failureHint(int rc, const QString& path) {
     if (rc == SQLITE_READONLY_DBMOVED)
         return QStringLiteral(
             "O arquivo do banco de dados foi apagado ou movido com o painel aberto; nada mais "
             "pode ser gravado nele. Restaure o arquivo e abra o painel novamente.");
     switch (rc & 0xFF) {
         case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM: {
+            const QString part = unwritablePart(path);
+            if (!part.isEmpty() || (rc & 0xFF) != SQLITE_READONLY) return part;
             return QStringLiteral("O arquivo do banco de dados está protegido contra gravação.");
+        }
         case SQLITE_FULL:
             return QStringLiteral("Não há espaço livre no disco.");
         case SQLITE_BUSY:
@@ -30,6 +126,12 @@ QString failureHint(int rc) {
             return QStringLiteral("O banco de dados está em uso por outro programa. Tente novamente.");
         case SQLITE_IOERR:
             return QStringLiteral("Falha de leitura ou gravação no disco.");
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return QStringLiteral(
+                       "Feche o painel e restaure uma cópia de segurança do arquivo %1 (com o painel "
+                       "fechado, o arquivo Bd sozinho é a cópia completa).")
+                .arg(QDir::toNativeSeparators(path));
         default:
             return QString();
     }
@@ -86,14 +188,28 @@ void StmtReleaser::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 
 Database::Database(const QString& path) : path_(path) {
     const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(path);
     if (!info.exists() || !info.isFile())
-        throw StorageError(QStringLiteral("Arquivo de banco de dados não encontrado: %1").arg(path));
+        throw StorageError(QStringLiteral("Arquivo de banco de dados não encontrado: %1").arg(shown));
+    if (!info.isReadable())
+        throw StorageError(QStringLiteral("O arquivo do banco de dados %1 não pode ser lido com este usuário. "
+                                          "Verifique as permissões do arquivo.")
+                               .arg(shown));
+    // An empty file is what the engine would take for a new database and
+    // write a header into; it is not the panel's, and is left as it is.
+    if (info.size() == 0)
+        throw StorageError(QStringLiteral("O arquivo do banco de dados %1 está vazio (0 bytes): não é um banco de "
+                                          "dados do painel. Restaure uma cópia de segurança do arquivo.")
+                               .arg(shown));
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString text = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+        const QString engine = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db_);
         db_ = nullptr;
-        throw StorageError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, text));
+        QString text =
+            QStringLiteral("Não foi possível abrir o banco de dados %1: %2 (%3)").arg(shown, engineText(rc), engine);
+        if (const QString hint = failureHint(rc, path); !hint.isEmpty()) text += QLatin1Char('\r') + hint;
+        throw StorageError(text);
     }
     // A constructor that throws runs no destructor: the connection is closed here.
     try {
@@ -103,6 +219,20 @@ Database::Database(const QString& path) : path_(path) {
         db_ = nullptr;
         throw;
     }
+}
+
+bool Database::holdsPanelTables() const {
+    sqlite3_stmt* raw = nullptr;
+    check(sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (?1, ?2)", -1,
+                             &raw, nullptr),
+          "open");
+    Stmt s(raw);
+    const QByteArray valores = kValoresTable.toUtf8(), eventos = kEventosTable.toUtf8();
+    sqlite3_bind_text(raw, 1, valores.constData(), int(valores.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(raw, 2, eventos.constData(), int(eventos.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW) check(rc, "open");
+    return sqlite3_column_int(raw, 0) == 2;
 }
 
 void Database::configure() {
@@ -118,7 +248,10 @@ void Database::configure() {
     // crash of the program; the disk is synced at each checkpoint.
     // A read-only file keeps its journal (no log can be written beside it), and
     // so does a file another program holds while the switch is asked for.
-    if (!sqlite3_db_readonly(db_, "main")) sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // The switch rewrites the file's header: only a file that holds the
+    // panel's tables gets it; any other is refused later, unchanged.
+    if (!sqlite3_db_readonly(db_, "main") && holdsPanelTables())
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     // FULL: the log is synced at every commit, so a stored record also
     // survives a power loss, not only a crash of the program.
     check(sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), "open");
@@ -132,10 +265,10 @@ void Database::requireUnmoved(const char* what) const {
     // away, and they would be lost without a word.
     int moved = 0;
     if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved) return;
-    throw StorageError(QStringLiteral("Erro no banco de dados %1 (%2): %3\r%4")
-                           .arg(path_, QString::fromLatin1(what),
+    throw StorageError(QStringLiteral("Erro no banco de dados %1 (%2): %3 (%4)\r%5")
+                           .arg(QDir::toNativeSeparators(path_), stepText(what), engineText(SQLITE_READONLY_DBMOVED),
                                 QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY_DBMOVED)),
-                                failureHint(SQLITE_READONLY_DBMOVED)));
+                                failureHint(SQLITE_READONLY_DBMOVED, path_)));
 }
 
 Database::~Database() { sqlite3_close_v2(db_); }
@@ -169,9 +302,9 @@ QString Database::errorText() const { return QString::fromUtf8(sqlite3_errmsg(db
 
 void Database::check(int rc, const char* what) const {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
-    QString text =
-        QStringLiteral("Erro no banco de dados %1 (%2): %3").arg(path_, QString::fromLatin1(what), errorText());
-    if (const QString hint = failureHint(rc); !hint.isEmpty()) text += QLatin1Char('\r') + hint;
+    QString text = QStringLiteral("Erro no banco de dados %1 (%2): %3 (%4)")
+                       .arg(QDir::toNativeSeparators(path_), stepText(what), engineText(rc), errorText());
+    if (const QString hint = failureHint(rc, path_); !hint.isEmpty()) text += QLatin1Char('\r') + hint;
     throw StorageError(text);
 }
 
@@ -205,7 +338,8 @@ void Table::open() {
         db_.check(rc, "open");
     }
     if (columns_.empty())
-        throw StorageError(QStringLiteral("Tabela %1 não encontrada no banco de dados %2").arg(name_, db_.path()));
+        throw StorageError(QStringLiteral("Tabela %1 não encontrada no banco de dados %2")
+                               .arg(name_, QDir::toNativeSeparators(db_.path())));
     selectRow_ = prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(quoted(name_)));
     open_ = true;
     loadRowIds();
@@ -454,6 +588,17 @@ void Table::deleteCurrent() {
     sqlite3_bind_int64(s.get(), 1, rowIds_[cur_]);
     db_.check(sqlite3_step(s.get()), "delete");
     rowIds_.erase(rowIds_.begin() + cur_);
+    rowCachedFor_ = -1;
+}
+
+void Table::deleteFollowing() {
+    requireRow("exclusão");
+    cancel();
+    if (sqlite3_get_autocommit(db_.handle())) db_.requireUnmoved("delete");
+    Stmt s = prepare(QStringLiteral("DELETE FROM %1 WHERE rowid > ?1").arg(quoted(name_)));
+    sqlite3_bind_int64(s.get(), 1, rowIds_[cur_]);
+    db_.check(sqlite3_step(s.get()), "delete");
+    rowIds_.resize(cur_ + 1);
     rowCachedFor_ = -1;
 }
 

@@ -53,7 +53,8 @@ public:
     void exec(const char* sql, const char* what);
 
 private:
-    void configure();  // the connection's settings; throws StorageError
+    void configure();               // the connection's settings; throws StorageError
+    bool holdsPanelTables() const;  // both of the panel's tables are declared in the file
 
     QString path_;
     sqlite3* db_ = nullptr;
@@ -120,6 +121,9 @@ public:
     void cancel();  // forgets a pending change
     bool editing() const { return mode_ != Mode::Browse; }
     void deleteCurrent();  // the cursor then stands on the row that followed it
+    // Deletes every row after the current one, in one statement; the cursor
+    // stays on the current row.
+    void deleteFollowing();
 
 private:
     enum class Mode { Browse, Edit, Insert };

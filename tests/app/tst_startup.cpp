@@ -49,6 +49,8 @@ private slots:
         QTest::newRow("empty table gets one row with Indice 1") << 0 << 1 << QStringLiteral("1");
         QTest::newRow("a full ring is kept") << 201 << 201 << QStringLiteral("0");
         QTest::newRow("a longer table is cut to its first row") << 250 << 1 << QStringLiteral("1");
+        // Cut in one transaction: a synced commit per row took a minute here.
+        QTest::newRow("a ring of 20000 rows is cut as well") << 20000 << 1 << QStringLiteral("1");
     }
     void eventTablePreparation() {
         QFETCH(int, rowsBefore);
@@ -324,6 +326,39 @@ private slots:
         w->TimerFecharTimer();
         // No settings row is invented (it would carry an empty access password).
         QCOMPARE(folder.rowCount(kValoresTable), 0);
+    }
+
+    // A start-up stopped before the settings row was read stores nothing at the
+    // exit and records nothing: the next run goes on after the newest record.
+    void failedStartLeavesTheSettingsRowAsOnFile_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("an Indice that is not a number")
+            << QStringLiteral("UPDATE BD_Eventos SET Indice = 'abc' WHERE rowid = 2");
+        QTest::newRow("a quantity that is not a number") << QStringLiteral("UPDATE Bd_Valores SET Qtde_modulos = 'x'");
+        QTest::newRow("a next number above 32 bits")
+            << QStringLiteral("UPDATE Bd_Valores SET Ultimo_indice_registrado = 5000000000");
+    }
+    void failedStartLeavesTheSettingsRowAsOnFile() {
+        QFETCH(QString, damage);
+        test::DataFolder folder;
+        test::Simulator sim({QStringLiteral("0")});
+        folder.addModule(test::moduleAt(1, sim.port(0)));
+        folder.addEvents(3);
+        folder.setSetting(col::Qtde_modulos, 3);
+        folder.setSetting(col::Ultimo_indice_registrado, 2);
+        folder.setSetting(col::Form_width, 900);
+        folder.setSetting(col::Form_heigth, 700);
+        folder.exec(damage);
+        const QList<QVariantMap> settings = folder.rows(kValoresTable).mid(0, 1);
+        const QList<QVariantMap> events = folder.rows(kEventosTable);
+        auto w = startPanel(folder);
+        QCOMPARE(messages->entries.size(), size_t(1));
+        w->panel().connectionClicked(1);
+        QVERIFY(!w->app().link() || !w->link().isConnected(1));
+        w->Image1Click();
+        w->TimerFecharTimer();
+        QCOMPARE(folder.rows(kValoresTable).mid(0, 1), settings);
+        QCOMPARE(folder.rows(kEventosTable), events);
     }
 
     void brokenSettingsValueStopsStartUpWithTheStorageText() {

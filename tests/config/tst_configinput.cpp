@@ -43,8 +43,8 @@ const QString kUpdated = QStringLiteral(
     "Para salvar cada parâmetro clique em \"GRAVAR VALOR\". ");
 const QString kReservedName = QStringLiteral("O nome \"zerar\" é reservado. Escolha outro nome para o local.");
 const QString kNoSettings = QStringLiteral(
-    "O banco de dados %1 não tem a linha de configurações. O cadastro não foi gravado.\nPara recriá-lo execute: "
-    "painel-r2t6-init --force");
+    "O banco de dados %1 não tem a linha de configurações. O cadastro não foi gravado.\nFeche o painel e "
+    "restaure uma cópia de segurança do arquivo.");
 
 test::ModuleRecord rec(const QString& local, const QString& pos) {
     test::ModuleRecord m;

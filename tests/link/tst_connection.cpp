@@ -68,7 +68,8 @@ private slots:
     void wrongPasswordWhileConnectedKeepsPolling();
     void connectFailure_data();
     void connectFailure();
-    void portAboveRangeWrapsModulo65536();
+    void storedPortOutOfRangeIsRefused_data();
+    void storedPortOutOfRangeIsRefused();
     void brokenLinkOnClick();
     void dialogLooks();
     void dialogStartsEmptyEveryTime();
@@ -278,15 +279,29 @@ void TestConnection::connectFailure() {
     QCOMPARE(rig.eventCount(), 0);
 }
 
-void TestConnection::portAboveRangeWrapsModulo65536() {
+void TestConnection::storedPortOutOfRangeIsRefused_data() {
+    QTest::addColumn<QString>("stored");  // "+65536": the simulator's port plus 65536, which 16 bits would reach
+    QTest::newRow("above 65535, wrapping onto a listening port") << QStringLiteral("+65536");
+    QTest::newRow("0") << QStringLiteral("0");
+    QTest::newRow("-1") << QStringLiteral("-1");
+    QTest::newRow("not a number") << QStringLiteral("abc");
+    QTest::newRow("empty") << QString();
+}
+
+void TestConnection::storedPortOutOfRangeIsRefused() {
+    QFETCH(QString, stored);
     Simulator sim({QStringLiteral("0")});
     test::ModuleRecord m = moduleAt(3, sim.port(0));
-    m.porta = QString::number(int(sim.port(0)) + 65536);
+    m.porta = stored == u"+65536" ? QString::number(int(sim.port(0)) + 65536) : stored;
     Rig rig({m}, Rig::Windowless);
     rig.link().connectClick(3);
-    QCOMPARE(rig.st().Porta[3], int(sim.port(0)) + 65536);
-    QCOMPARE(rig.link().client(3).port(), sim.port(0));
-    QCOMPARE(rig.cell(3), QStringLiteral("Casa\rConectado"));
+    QCOMPARE(rig.messages.entries.size(), size_t(1));
+    const QString said = rig.messages.entries[0].text;
+    QVERIFY2(said.contains(QStringLiteral("\"Casa\" (posição 03)")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("a porta \"%1\"").arg(m.porta)), qPrintable(said));
+    QVERIFY(!rig.link().isConnected(3));
+    QVERIFY(!rig.link().pollTimer(3).isActive());
+    QCOMPARE(rig.eventCount(), 0);
 }
 
 void TestConnection::brokenLinkOnClick() {

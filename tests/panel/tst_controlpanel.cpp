@@ -1,7 +1,10 @@
 // The cells of the "CONTROLAR" tab: where they are, how the module records fill
 // them, which positions the quantity selector lays out, and the lamp pictures.
 
+#include "core/messages.h"
 #include "panel/controlpanel.h"
+#include "panel/lampfiles.h"
+#include "provisioning/provisioning.h"
 #include "storage/modulerecords.h"
 #include "storage/table.h"
 #include "support/testsupport.h"
@@ -85,6 +88,9 @@ private slots:
     void startupFill_data();
     void startupFill();
     void laterDuplicateWins();
+    void recordsThatCannotBeShownAreNamed();
+    void unreadableLampFileGivesTheBuiltInPicture_data();
+    void unreadableLampFileGivesTheBuiltInPicture();
     void refreshKeepsConnectedPositions();
     void layout_data();
     void layout();
@@ -260,6 +266,63 @@ void TstControlPanel::laterDuplicateWins() {
     QVERIFY(!f.panel.checked(4, 1));
     QVERIFY(!f.st.Bp[1][4]);
     QCOMPARE(f.st.Bp_tmp[3][4], 30);
+}
+
+// One box at start-up names every record left off the panel and every
+// position taken twice; the sound records are all shown.
+void TstControlPanel::recordsThatCannotBeShownAreNamed() {
+    Panel f;
+    f.df.addModule(module(QStringLiteral("Bom"), QStringLiteral("01")));
+    f.df.addModule(module(QStringLiteral("Ruim"), QStringLiteral("02")));
+    f.df.addModule(module(QStringLiteral("Fora"), QStringLiteral("16")));
+    f.df.addModule(module(QStringLiteral("Depois"), QStringLiteral("03")));
+    f.df.addModule(module(QStringLiteral("Repetido"), QStringLiteral("1")));
+    f.df.exec(QStringLiteral("UPDATE Bd_Valores SET BT1t = 'abc' WHERE Local = 'Ruim'"));
+    f.panel.clearAllCells();
+    const QString said = f.panel.fillAtStartup(f.valores, f.st);
+    for (const QString& part :
+         {QStringLiteral("\"Ruim\" (posição 02): 'abc' não é um valor inteiro válido para o campo BT1t"),
+          QStringLiteral("\"Fora\": a posição \"16\" não é um número de 1 a 15."),
+          QStringLiteral("A posição 01 tem mais de um cadastro: \"Bom\", \"Repetido\"")})
+        QVERIFY2(said.contains(part), qPrintable(said));
+    QVERIFY(!said.contains(QStringLiteral("Depois")));
+    QVERIFY(f.blank(2));
+    QCOMPARE(f.panel.connectionText(3), desconectado(QStringLiteral("Depois")));
+    QCOMPARE(f.panel.connectionText(1), desconectado(QStringLiteral("Repetido")));
+    QVERIFY(f.panel.fillAtStartup(f.valores, f.st).contains(QStringLiteral("Ruim")));  // told again at a new start
+
+    f.df.exec(QStringLiteral("DELETE FROM Bd_Valores WHERE Local IN ('Ruim', 'Fora', 'Repetido')"));
+    QCOMPARE(f.panel.fillAtStartup(f.valores, f.st), QString());
+}
+
+// A lamp file missing or damaged shows the built-in lamp, and one box names the file.
+void TstControlPanel::unreadableLampFileGivesTheBuiltInPicture_data() {
+    QTest::addColumn<bool>("present");
+    QTest::newRow("missing") << false;
+    QTest::newRow("not a picture") << true;
+}
+void TstControlPanel::unreadableLampFileGivesTheBuiltInPicture() {
+    QFETCH(bool, present);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    writeLampPictures(folder);
+    const QString name = lampPath(folder, Lamp::InputOn);
+    QVERIFY(QFile::remove(name));
+    if (present) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("não é uma imagem");
+    }
+    MessageRecorder messages;
+    ScopedMessageSink sink(&messages);
+    QObject owner;
+    LampFiles lamps(folder, &owner, drawLampPicture);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(lamps.pixmap(Lamp::InputOn).toImage().convertToFormat(QImage::Format_ARGB32),
+                 drawLampPicture(Lamp::InputOn).convertToFormat(QImage::Format_ARGB32));
+    QVERIFY(!lamps.pixmap(Lamp::InputOff).isNull());
+    QCOMPARE(messages.entries.size(), size_t(1));
+    QVERIFY2(messages.entries[0].text.contains(QDir::toNativeSeparators(name)), qPrintable(messages.entries[0].text));
 }
 
 void TstControlPanel::refreshKeepsConnectedPositions() {

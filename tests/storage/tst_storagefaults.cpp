@@ -324,9 +324,9 @@ void TestStorageFaults::ioFaults() {
             QCOMPARE(eventsAfter.size() - eventsBefore.size(), panel.w->state().Num_evento - numeroBefore);
         if (handler == Handler::Evento) {
             QVERIFY(panel.w->link().isConnected(1));  // still polling
-        } else if (handler == Handler::Fechamento && !errors[0].contains(QStringLiteral("(post)"))) {
+        } else if (handler == Handler::Fechamento && !errors[0].contains(QStringLiteral("(gravação)"))) {
             // Only folding the log back failed, after the settings were stored: they stay stored.
-            QVERIFY2(errors[0].contains(QStringLiteral("(checkpoint)")), qPrintable(errors[0]));
+            QVERIFY2(errors[0].contains(QStringLiteral("(checkpoint))")), qPrintable(errors[0]));
             QCOMPARE(folder.setting(col::Ultimo_indice_registrado).toInt(), 57);
         } else if (handler == Handler::Fechamento) {
             // The commit's sync failed after its frames were written: the next

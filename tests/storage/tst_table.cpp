@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -196,6 +197,73 @@ private slots:
             QVERIFY(e.text().contains(path));
         }
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A file the panel refuses is left byte for byte as it was, with nothing
+    // beside it, and the box says why in Portuguese.
+    void refusedFileIsNotChanged_data() {
+        QTest::addColumn<QByteArray>("sql");    // run by the sqlite engine on a new file; empty: no file by it
+        QTest::addColumn<QByteArray>("bytes");  // else the file's bytes
+        QTest::addColumn<QString>("said");
+        QTest::newRow("0 bytes") << QByteArray() << QByteArray() << QStringLiteral("está vazio (0 bytes)");
+        QTest::newRow("not a database") << QByteArray() << QByteArray(8192, 'x')
+                                        << QStringLiteral("o arquivo não é um banco de dados (file is not a database)");
+        QTest::newRow("another program's file") << QByteArray("CREATE TABLE notas (texto TEXT)") << QByteArray()
+                                                << QStringLiteral("Tabela Bd_Valores não encontrada");
+        QTest::newRow("one of the two tables") << QByteArray("CREATE TABLE Bd_Valores (Local TEXT)") << QByteArray()
+                                               << QStringLiteral("Tabela BD_Eventos não encontrada");
+    }
+    void refusedFileIsNotChanged() {
+        QFETCH(QByteArray, sql);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/Bd");
+        if (sql.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        } else {
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(raw);
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QString text;
+        try {
+            Database db(path);
+            Table valores(db, kValoresTable);
+            Table eventos(db, kEventosTable);
+            valores.open();
+            eventos.open();
+        } catch (const StorageError& e) {
+            text = e.text();
+        }
+        QVERIFY2(text.contains(said), qPrintable(text));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Bd")});
+    }
+
+    void panelFileIsKeptInWriteAheadLogMode() {
+        test::DataFolder folder;
+        {
+            Database db(folder.db());
+            Table t(db, kValoresTable);
+            t.open();
+        }
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(folder.db().toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &s, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(s), SQLITE_ROW);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))), QByteArray("wal"));
+        sqlite3_finalize(s);
+        sqlite3_close(raw);
     }
 
     void missingTableOrColumnIsAnError() {

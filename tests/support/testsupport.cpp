@@ -124,12 +124,14 @@ void DataFolder::addEvents(int n) {
     Database conn(db());
     Table t(conn, kEventosTable);
     t.open();
+    Transaction tx(conn);  // one commit: rings of thousands of rows are made too
     for (int i = 0; i < n; ++i) {
         t.append();
         t.setInt(col::Indice, i);
         t.setText(col::Tipo_evento, QStringLiteral("T%1").arg(i));
         t.post();
     }
+    tx.commit();
 }
 
 void DataFolder::exec(const QString& sql, const QVariantList& values) {
