@@ -281,10 +281,8 @@ void EventLog::flush() {
 EventLog::~EventLog() = default;
 
 void EventLog::deleteAll() {
-    // The operator erases the records, the ones still waiting with them.
-    pending_.clear();
-    retry_.stop();
-    told_ = false;
+    // The operator erases the records, the ones still waiting with them; those
+    // go only once the deletion is in the file, so a refused one keeps them.
     const int numero = st_.Num_evento;
     try {
         Transaction tx(eventos_.database());
@@ -305,6 +303,9 @@ void EventLog::deleteAll() {
         }
         throw;
     }
+    pending_.clear();
+    retry_.stop();
+    told_ = false;
     eventos_.first();
     view_.clearAll();
 }
