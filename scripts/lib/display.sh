@@ -5,11 +5,12 @@
 # own_display WIDTHxHEIGHT: starts an Xvfb on a display it picks itself (told
 # through a descriptor, so two runs never race for a number) and points
 # DISPLAY at it; $display_pid is the server. May be called again for a second
-# server. Its output goes to $work/xvfb.log.
+# server. Its output goes to $work/xvfb.log. It never resets: a program
+# started just as the last one left would find no server to talk to.
 own_display() {
   local said
   said=$(mktemp -p "$work" display.XXXX)
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$said" >>"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$said" >>"$work/xvfb.log" 2>&1 &
   display_pid=$!
   pids+=("$display_pid")
   until_ok 10 '[ -s "$said" ]' || return 1

@@ -69,12 +69,12 @@ Startup PanelApp::start(ControlPanel& panel, ReportWindow& report, ConnectPasswo
     // they exist; a start-up that stopped early leaves the clicks doing nothing.
     QObject::connect(&panel, &ControlPanel::connectionClicked, &panel, [this](int p) {
         guarded([this, p] {
-            if (link_) link_->connectClick(p);
+            if (link_ && !leaving()) link_->connectClick(p);
         });
     });
     QObject::connect(&panel, &ControlPanel::outputClicked, &panel, [this](int p, int n) {
         guarded([this, p, n] {
-            if (outputs_) outputs_->outputClick(p, n);
+            if (outputs_ && !leaving()) outputs_->outputClick(p, n);
         });
     });
     Startup s;
@@ -175,13 +175,8 @@ QStringList PanelApp::finishStorage(int busyWaitMs, const WindowSettings& window
     attempt([this] {
         if (mainDb_) mainDb_->checkpoint();
     });
-    outputs_.reset();
-    link_.reset();
-    log_.reset();
-    valores_.reset();
-    eventos_.reset();
-    mainDb_.reset();
-    reportDb_.reset();
+    if (link_) link_->stop();
+    if (log_) log_->stop();
     return failures;
 }
 

@@ -191,6 +191,11 @@ void EventLog::flushAndTell() {
     retry_.stop();
 }
 
+void EventLog::stop() {
+    retry_.stop();
+    stepEnd_.stop();
+}
+
 bool EventLog::writeWaiting(int busyWaitMs) {
     if (pending_.empty()) return true;
     eventos_.database().setBusyTimeout(busyWaitMs);
