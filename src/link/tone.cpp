@@ -24,7 +24,10 @@ namespace {
 class SteadyToneClock : public ToneClock {
 public:
     time_point now() override { return std::chrono::steady_clock::now(); }
-    void sleepUntil(time_point t) override { std::this_thread::sleep_until(t); }
+    void sleepUntil(time_point t) override {
+        // Some runtimes (MinGW's threads) wake a little early: the beep keeps its length.
+        while (now() < t) std::this_thread::sleep_until(t);
+    }
 };
 
 }  // namespace
