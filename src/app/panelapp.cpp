@@ -177,6 +177,9 @@ QStringList PanelApp::finishStorage(int busyWaitMs, const WindowSettings& window
     });
     if (link_) link_->stop();
     if (log_) log_->stop();
+    // Closed, not destroyed: a caller that still holds them gets an error, not freed memory.
+    if (valores_) valores_->close();
+    if (eventos_) eventos_->close();
     return failures;
 }
 

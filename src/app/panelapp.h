@@ -102,9 +102,9 @@ public:
     // The closing tick or an ending from outside has begun: it runs once.
     bool ending() const { return ending_; }
     // The closing tick's work: waiting records get one more chance (for up to
-    // busyWaitMs), the settings row, the log folded back, the link stopped.
-    // The parts stay alive (a caller under a box may still hold them) until
-    // releaseViews() and the destructor. Returns what failed.
+    // busyWaitMs), the settings row, the log folded back, the link stopped,
+    // the tables closed. The parts stay alive (a caller under a box may still
+    // hold them) until releaseViews() and the destructor. Returns what failed.
     QStringList finishStorage(int busyWaitMs, const WindowSettings& window);
     // The closing tick: finishStorage() with a wait of 1 s; begins the ending.
     QStringList closingTick(const WindowSettings& window);
