@@ -2,6 +2,8 @@
 # The panel ended from outside, as a logoff, a shutdown, a kill or a lost
 # display end it, then started again: the real program on a real X server
 # (Xvfb), one simulated module connected by a click, its inputs changing.
+# Also the endings that arrive while a box or a dialog is open, the exit with
+# the file held by another program, and the alarm on a stuck sound device.
 # Checked in the file: an orderly ending (SIGTERM, SIGHUP, SIGINT, the X server
 # gone) records the disconnection and ends with status 0 within about 2 s; a
 # kill (SIGKILL) loses nothing stored; after either, the next start numbers its
@@ -28,7 +30,7 @@ count_of() { q "SELECT count(*) FROM BD_Eventos WHERE Descrição = '$1'"; }
 
 # start_panel: the panel on the current display, connected to the module, its inputs changed twice.
 start_panel() {
-  XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
+  HOME=${panel_home:-$HOME} XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
   panel=$!
   pids+=("$panel")
   until_ok 20 '[ -n "$(panel_window)" ]' || die "a janela principal não apareceu"
@@ -83,6 +85,213 @@ next_start_keeps() {
   fi
   numbered_after_newest
 }
+
+# The panel's windows by title (anchored), and its message boxes.
+window_named() { xdotool search --all --onlyvisible --pid "$panel" --name "^$1\$" 2>/dev/null | awk 'NR == 1'; }
+box_of() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$1" --name '^Painel R2T6$' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG && echo "$w" && return
+  done
+}
+all_boxes() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$1" --name '^Painel R2T6$' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG && echo "$w"
+  done
+}
+
+# ended_in_time T0: the panel ended with status 0 within 2.5 s of T0 (ns).
+ended_in_time() {
+  until_ok 5 '! kill -0 $panel' || {
+    fail "o painel não terminou"
+    kill -KILL "$panel" 2>/dev/null || true
+  }
+  local ms=$((($(date +%s%N) - $1) / 1000000)) status=0
+  wait "$panel" || status=$?
+  [ "$status" = 0 ] && ok "terminou com código 0 em $ms ms" || fail "terminou com código $status"
+  ((ms <= 2500)) || fail "levou $ms ms para terminar"
+}
+# Every connection of the module followed by its disconnection.
+connections_closed() {
+  local c d
+  c=$(count_of "Conectado a Portaria") d=$(count_of "Desconectado de Portaria")
+  [ "$c" = "$d" ] && ok "$c conexões, cada uma com sua desconexão" || fail "$c conexões e $d desconexões"
+}
+# The next start opens the panel (the lock went with the ended one).
+next_start_opens() {
+  start_panel
+  kill -TERM "$panel"
+  wait "$panel" || true
+  ok "o próximo início abriu o painel"
+}
+
+# Openers of the table's rows: each leaves its window open, the panel connected to the module.
+open_connect_password() {
+  sqlite3 "$db" "UPDATE Bd_Valores SET Senha_conecta = 'abc' WHERE Ns = '10001'"
+  click_at "$cx1" "$cy1"
+  until_ok 5 '[ -n "$(window_named "SENHA DE CONEXÃO")" ]'
+}
+open_no_module_box() {
+  local x y
+  read -r x y <<<"$(panel_cell_point 2 0)"
+  click_at "$x" "$y"
+  until_ok 5 '[ -n "$(box_of $panel)" ]'
+}
+open_access_password() {
+  local x y
+  read -r x y <<<"$(panel_tab_point 1)"
+  click_at "$x" "$y"
+  until_ok 5 '[ -n "$(window_named SENHA)" ]'
+}
+open_clearing_box() {
+  open_access_password || return 1
+  xdotool windowfocus --sync "$(window_named SENHA)" type 1234
+  xdotool key Return
+  until_ok 5 '[ -n "$(box_of $panel)" ]'
+}
+open_report() {
+  xdotool key F2
+  until_ok 5 '[ -n "$(window_named "Relat.*")" ]'
+}
+open_delete_password() {
+  open_report || return 1
+  # "Apagar" sits at (10, 482) of the report window, 80 × 25.
+  xdotool mousemove --sync --window "$(window_named "Relat.*")" 40 494 click 1
+  until_ok 5 '[ -n "$(window_named SENHA)" ]'
+}
+
+# 0. Endings that arrive while a box, a dialog or another window is open: the
+# windows close, the sequence runs, nothing is left behind.
+for row in connect_password no_module_box access_password clearing_box report delete_password; do
+  step "SIGTERM com $row aberto"
+  start_panel
+  read -r cx1 cy1 <<<"$(panel_cell_point 1 0)"
+  "open_$row" || fail "$row não abriu"
+  t0=$(date +%s%N)
+  kill -TERM "$panel"
+  ended_in_time "$t0"
+  connections_closed
+  numbered_after_newest
+  sqlite3 "$db" "UPDATE Bd_Valores SET Senha_conecta = '' WHERE Ns = '10001'"
+  next_start_opens
+done
+
+# The exit image, then at once a click on a connection cell that asks for a
+# password: the click starts nothing, and the panel ends as the exit image ends it.
+step "imagem de saída e logo um clique numa conexão com senha"
+start_panel
+sqlite3 "$db" "UPDATE Bd_Valores SET Senha_conecta = 'abc' WHERE Ns = '10001'"
+panel_layout 5 975x760 Image1 || die "sem as medidas da janela (r2t6-layout)"
+read -r ix iy <<<"$(panel_widget_point Image1)"
+read -r cx1 cy1 <<<"$(panel_cell_point 1 0)"
+t0=$(date +%s%N)
+click_at "$ix" "$iy"
+click_at "$cx1" "$cy1"
+sleep 0.3
+[ -z "$(window_named "SENHA DE CONEXÃO")" ] && ok "o clique não pediu senha" || fail "o clique pediu a senha de conexão"
+ended_in_time "$t0"
+connections_closed
+numbered_after_newest
+sqlite3 "$db" "UPDATE Bd_Valores SET Senha_conecta = '' WHERE Ns = '10001'"
+next_start_opens
+
+# Start-up boxes: a damaged Bd, a Bd without its settings row. The file comes
+# back afterwards, as it was.
+cp "$db" "$work/Bd.good"
+for row in damaged no_settings; do
+  step "SIGTERM com a caixa do início aberta ($row)"
+  rm -f "$db-wal" "$db-shm"
+  case $row in
+  damaged) head -c 65536 /dev/urandom >"$db" ;;
+  no_settings) sqlite3 "$db" "DELETE FROM Bd_Valores" ;;
+  esac
+  XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
+  panel=$!
+  pids+=("$panel")
+  until_ok 20 '[ -n "$(box_of $panel)" ]' || die "a caixa do início não apareceu"
+  t0=$(date +%s%N)
+  kill -TERM "$panel"
+  ended_in_time "$t0"
+  flock -n "$data/painel.lock" true && ok "o bloqueio do painel foi solto" || fail "painel.lock ficou preso"
+  cp "$work/Bd.good" "$db"
+  rm -f "$db-wal" "$db-shm"
+  next_start_opens
+  connections_closed
+  numbered_after_newest
+done
+
+# The exit with the file held by another program: the boxes answered as they
+# come are at most two (one about the lock, the closing one), and none is left
+# once the main window has gone.
+step "saída com o arquivo preso por outro programa"
+start_panel
+exec 5> >(sqlite3 "$db" >/dev/null 2>&1)
+holder=$!
+pids+=("$holder")
+echo "BEGIN IMMEDIATE; SELECT 1;" >&5
+sleep 0.3
+sim "inputs 0 0100"
+sleep 0.5
+panel_layout 5 975x760 Image1 || die "sem as medidas da janela (r2t6-layout)"
+read -r ix iy <<<"$(panel_widget_point Image1)"
+click_at "$ix" "$iy"
+answered=0
+deadline=$(($(date +%s) + 15))
+while kill -0 "$panel" 2>/dev/null && (($(date +%s) < deadline)); do
+  if [ -z "$(panel_window)" ] && [ -n "$(all_boxes "$panel")" ]; then
+    fail "uma caixa ficou aberta sem a janela principal"
+    break
+  fi
+  box=$(box_of "$panel")
+  if [ -n "$box" ]; then
+    sleep 0.3 # the operator reads it
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+    answered=$((answered + 1))
+    until_ok 2 '[ "$(box_of $panel)" != "$box" ]' || true
+  fi
+  sleep 0.05
+done
+((answered <= 2)) && ok "$answered caixa(s) respondida(s)" || fail "$answered caixas para um bloqueio"
+until_ok 5 '! kill -0 $panel' || fail "o painel não terminou depois das caixas"
+kill -KILL "$panel" 2>/dev/null || true
+wait "$panel" || true
+exec 5>&-
+wait "$holder" 2>/dev/null || true
+next_start_opens
+
+# The alarm on a sound device that never takes its samples: ALSA's file output
+# into a pipe nobody reads (the .asoundrc of a throwaway home). With a watched
+# input active the polling goes on at its rate, another input's change is
+# recorded within a second, and a signal still ends the panel in time.
+step "alarme num dispositivo de som que não anda"
+mkdir -p "$work/home"
+mkfifo "$work/som"
+printf 'pcm.!default { type file slave.pcm "mudo" file "%s" format "raw" }\npcm.mudo { type null }\n' \
+  "$work/som" >"$work/home/.asoundrc"
+# The script holds the pipe open (for reading too, so opening it never
+# blocks) and never reads it.
+exec 6<>"$work/som"
+sqlite3 "$db" "UPDATE Bd_Valores SET E1som = 1 WHERE Ns = '10001'"
+panel_home=$work/home
+start_panel
+sim "inputs 0 1000"
+sleep 2 # the pipe fills within a second of beeps
+polls_before=$(grep -c '^rx 0' "$work/sim.out" || true)
+sleep 3
+polls=$(($(grep -c '^rx 0' "$work/sim.out" || true) - polls_before))
+((polls >= 8)) && ok "$polls pedidos de estado em 3 s" || fail "só $polls pedidos de estado em 3 s"
+before=$(count_of "Portaria: E2-ON")
+sim "inputs 0 1100"
+until_ok 1 '[ "$(count_of "Portaria: E2-ON")" -gt "$before" ]' && ok "a entrada 2 foi registrada em menos de 1 s" ||
+  fail "a entrada 2 não foi registrada em 1 s"
+t0=$(date +%s%N)
+kill -TERM "$panel"
+ended_in_time "$t0"
+panel_home=
+sqlite3 "$db" "UPDATE Bd_Valores SET E1som = 0 WHERE Ns = '10001'"
+sim "inputs 0 0000"
+exec 6>&-
 
 # 1. Orderly endings from outside: recorded, stored, status 0, quickly.
 for sig in TERM HUP INT; do

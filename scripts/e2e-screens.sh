@@ -80,7 +80,7 @@ for row in "${rows[@]}"; do
   step "tela $screen a $(physical 100 "$scale") %, tamanho gravado $stored${damage/#-/}"
   screen_w=${screen%x*} screen_h=${screen#*x}
   area_h=$((screen_h - $(bar_of "$scale")))
-  own_display "$screen" -noreset || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"
+  own_display "$screen" || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"
   xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, $screen_w, $area_h"
 
   data=$work/$screen-$scale-$stored/QLM_RediruZedozeda_T6

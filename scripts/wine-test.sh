@@ -31,7 +31,8 @@ fi
 echo "== Windows: MinGW-w64"
 out=$root/build-win
 mkdir -p "$out"
-cxx=(x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/src")
+# The threads model of the Windows build (cmake/mingw-w64-x86_64.cmake): the tone has a thread.
+cxx=(x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -I"$root/src")
 "${cxx[@]}" -static "$root/tests/platform/platformcheck.cpp" "$root/src/link/tone.cpp" \
     "$root/src/link/tone_win32.cpp" "$root/src/panel/filestamp_win32.cpp" "$root/src/core/instancelock_win32.cpp" \
     "$root/src/link/awake.cpp" "$root/src/link/awake_win32.cpp" "$root/tools/init/console_win32.cpp" \
@@ -55,7 +56,7 @@ for moc in $(grep -rhoE '#include "[a-z_]+\.moc"' "$root/src" "$root/tools/init"
 done
 qt=$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' -print -quit)")
 find "$root/src" "$root/tools/init" "$root/tools/launcher" -name '*.cpp' ! -name '*_posix.cpp' ! -name '*_alsa.cpp' -print0 |
-  xargs -0 -n1 -P2 x86_64-w64-mingw32-g++ -fsyntax-only -std=c++20 -Wall -Wextra -Wno-attributes -DR2T6_PANEL_PATH=\"painel-r2t6.exe\" \
+  xargs -0 -n1 -P2 x86_64-w64-mingw32-g++-posix -fsyntax-only -std=c++20 -Wall -Wextra -Wno-attributes -DR2T6_PANEL_PATH=\"painel-r2t6.exe\" \
     -I"$root/src" -I"$inc" -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets"
 fi
 

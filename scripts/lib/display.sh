@@ -5,13 +5,14 @@
 # own_display WIDTHxHEIGHT [XVFB_OPTION...]: starts an Xvfb on a display it
 # picks itself (told through a descriptor, so two runs never race for a
 # number) and points DISPLAY at it; $display_pid is the server. May be called
-# again for a second server. Its output goes to $work/xvfb.log. (-noreset keeps
-# what a script sets on the root window once its last client has gone.)
+# again for a second server. Its output goes to $work/xvfb.log. It never resets
+# (-noreset): a program started just as the last one left would find no
+# server to talk to, and what a script sets on the root window stays.
 own_display() {
   local said size=$1
   shift
   said=$(mktemp -p "$work" display.XXXX)
-  Xvfb -displayfd 3 "$@" -screen 0 "${size}x24" -nolisten tcp 3>"$said" >>"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 "$@" -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$said" >>"$work/xvfb.log" 2>&1 &
   display_pid=$!
   pids+=("$display_pid")
   until_ok 10 '[ -s "$said" ]' || return 1

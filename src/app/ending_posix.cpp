@@ -42,17 +42,13 @@ public:
         if (current == this) current = nullptr;
     }
 
-    void endNow() {
-        if (done_) return;
-        done_ = true;
-        actions_.storeAndClose();
-        QCoreApplication::exit(0);
-    }
+    // Every signal asks; the actions run the sequence once.
+    void endNow() { actions_.storeAndClose(); }
 
     static void atExit() {
         EndingWatch* w = current;
-        if (!w || w->done_) return;
-        w->done_ = true;
+        if (!w || w->exiting_) return;
+        w->exiting_ = true;
         w->actions_.storeOnly();
         std::fflush(nullptr);
         ::_exit(0);
@@ -62,7 +58,7 @@ public:
 
 private:
     EndingActions actions_;
-    bool done_ = false;
+    bool exiting_ = false;
 };
 
 EndingWatch* EndingWatch::current = nullptr;
@@ -94,10 +90,9 @@ void watchForEnding(QObject* owner, EndingActions actions) {
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
     }
     auto* notifier = new QSocketNotifier(qintptr(wakeFds[0]), QSocketNotifier::Read, watch);
-    QObject::connect(notifier, &QSocketNotifier::activated, watch, [watch, notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, watch, [watch] {
         char bytes[16];
         [[maybe_unused]] const ssize_t n = ::read(wakeFds[0], bytes, sizeof bytes);
-        notifier->setEnabled(false);
         watch->endNow();
     });
 }

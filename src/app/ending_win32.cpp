@@ -43,7 +43,9 @@ public:
             *result = 0;
             if (msg->wParam && !done_) {
                 done_ = true;
-                actions_.storeAndClose();
+                // The system ends the process as soon as this returns: stored at
+                // once, whatever loop is open.
+                actions_.storeOnly();
                 std::fflush(nullptr);
                 // Everything is stored and the database closed: nothing is left
                 // for a slower exit to do before the system ends the process.

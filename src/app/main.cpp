@@ -1,6 +1,7 @@
 // Painel R2T6: launch. No command-line options; the data folder is fixed.
 
 #include "app/ending.h"
+#include "app/endinggate.h"
 #include "app/guardedapp.h"
 #include "app/mainwindow.h"
 #include "app/panelapp.h"
@@ -33,21 +34,37 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    // From here on a signal ends the program with status 0, also during the
+    // splash or under a start-up box.
+    r2t6::EndingGate ending;
+    r2t6::TQLM_Mobile* shown = nullptr;
+    // A logoff, a shutdown or a signal: disconnected, recorded and stored as by the exit image.
+    r2t6::watchForEnding(&ending, {[&ending] { ending.request(); },
+                                   [&shown] {
+                                       if (shown) shown->endFromOutside(false);
+                                   }});
+
     {
         // The splash stays up for about three seconds while messages are processed.
         r2t6::TAbertura splash;
         splash.show();
-        while (!splash.Completed) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        while (!splash.Completed && !ending.requested()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         splash.hide();
     }
+    if (ending.requested()) return 0;  // nothing built, nothing to store
 
     // The application object builds the storage, the event log and the link;
     // the window shows them. It outlives the window.
     r2t6::PanelApp panel(folder);
     r2t6::TQLM_Mobile window(panel);
-    // A logoff, a shutdown or a signal: disconnected, recorded and stored as by the exit image.
-    r2t6::watchForEnding(&window,
-                         {[&window] { window.endFromOutside(true); }, [&window] { window.endFromOutside(false); }});
+    shown = &window;
+    ending.setSteps({[&window] { window.beginLeaving(); }, [&window] { window.endFromOutside(true); }});
+    // Once the last window has closed, whatever is still to say goes to the
+    // standard error: a box then would keep the process waiting for nobody.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, [] { r2t6::setMessageSink(nullptr); });
     window.show();
-    return app.exec();
+    ending.enterMainLoop();
+    const int status = app.exec();
+    shown = nullptr;
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/endinggate.h"
 #include "app/modalfocus.h"
 #include "app/screenfit.h"
 #include "config/configtab.h"
@@ -140,6 +141,8 @@ TQLM_Mobile::TQLM_Mobile(std::unique_ptr<PanelApp> owned, PanelApp* app, QWidget
     qApp->installEventFilter(keys_);
     qApp->installEventFilter(new ModalFocusReturn(this));
     qApp->installEventFilter(new ScreenFit(this));
+    // Installed last, so it sees the input first.
+    qApp->installEventFilter(new InputWhileLeaving(this, [this] { return app_->leaving() || closeAllowed_; }));
 
     // FormCreate: the header band is 58 high at run time.
     Rectangle1->setFixedHeight(kHeaderHeight);
@@ -163,7 +166,10 @@ ConfigWindow TQLM_Mobile::configWindow() {
         setSizeCentered(kConfigWidth, kConfigHeight, -20);
     };
     w.lockQuantity = [this] { ComboBox2->setEnabled(false); };
-    w.endProgram = [this] { TimerFechar->start(1000); };
+    w.endProgram = [this] {
+        app_->beginLeaving();
+        TimerFechar->start(1000);
+    };
     w.showHelp = [this] { help_->showHelp(); };
     w.disconnectAll = [this] { return app_->disconnectAll(); };
     w.backToControl = [this] {
@@ -338,9 +344,19 @@ void TQLM_Mobile::ComboBox2ClosePopup() {
 
 void TQLM_Mobile::Image1Click() {
     if (TimerFechar->isActive() || closeAllowed_ || app_->ending()) return;  // already on its way out
-    // A failure of the first click ends it with its message; the next click (or
-    // close) goes on and ends the program whatever fails.
+    // A failure of the first click ends it with its message, and the panel
+    // stays open; the next click (or close) goes on and ends the program
+    // whatever fails.
+    app_->beginLeaving();
+    struct StayUnlessDone {
+        PanelApp& app;
+        bool done = false;
+        ~StayUnlessDone() {
+            if (!done) app.stayOpen();
+        }
+    } stay{*app_};
     const QStringList failures = app_->requestExit();
+    stay.done = true;
     if (!failures.isEmpty()) ErrorMsg(failures.join(QStringLiteral("\r")));
     TimerFechar->start();
 }
@@ -349,6 +365,9 @@ WindowSettings TQLM_Mobile::windowSettings() const { return {ComboBox2->currentI
 
 void TQLM_Mobile::closeWindows() {
     closeAllowed_ = true;
+    // No box outlives the window: nobody would answer it, and the process
+    // would wait for it.
+    EndingGate::rejectOpenDialogs();
     report_->close();
     help_->close();
     close();
@@ -368,6 +387,11 @@ void TQLM_Mobile::endFromOutside(bool closeTheWindows) {
     TimerFechar->stop();
     app_->endFromOutside(windowSettings());
     if (closeTheWindows) closeWindows();
+}
+
+void TQLM_Mobile::beginLeaving() {
+    app_->beginLeaving();
+    TimerFechar->stop();
 }
 
 void TQLM_Mobile::closeEvent(QCloseEvent* e) {

@@ -83,6 +83,9 @@ public:
     // written to the standard error. The windows are closed at the end unless
     // they can no longer be touched (the display is gone).
     void endFromOutside(bool closeTheWindows);
+    // An ending from outside has been asked for: the closing tick is called off
+    // and the operator's input starts nothing from here on.
+    void beginLeaving();
 
     bool controlTabSelected() const;
     // Window placement helpers shared with the configuration tab:

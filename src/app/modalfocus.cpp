@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QWidget>
 
 namespace r2t6 {
@@ -48,6 +49,30 @@ bool FunctionKeys::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+InputWhileLeaving::InputWhileLeaving(QObject* parent, std::function<bool()> leaving)
+    : QObject(parent), leaving_(std::move(leaving)) {}
+
+bool InputWhileLeaving::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+            break;
+        default:
+            return false;
+    }
+    // Widgets take their input from their window's events: filtered there.
+    if (!watched->isWidgetType() || !leaving_()) return false;
+    return !qobject_cast<QMessageBox*>(static_cast<QWidget*>(watched)->window());
 }
 
 }  // namespace r2t6

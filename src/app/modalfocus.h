@@ -1,7 +1,8 @@
 #pragma once
 // The main window's keyboard, as filters installed on the application by the
-// composition root: the keyboard given back when a modal window closes, and
-// the function keys heard wherever the focus is.
+// composition root: the keyboard given back when a modal window closes, the
+// function keys heard wherever the focus is, and no input at all once the
+// panel is on its way out.
 
 #include <QHash>
 #include <QObject>
@@ -42,6 +43,20 @@ protected:
 private:
     QWidget* window_;
     std::function<void(int)> keyUp_;
+};
+
+// While `leaving` says so, mouse, wheel and key input reaches only message
+// boxes (the operator still reads and answers what went wrong): nothing else
+// is started, whichever window it was meant for.
+class InputWhileLeaving : public QObject {
+public:
+    InputWhileLeaving(QObject* parent, std::function<bool()> leaving);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<bool()> leaving_;
 };
 
 }  // namespace r2t6

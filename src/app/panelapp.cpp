@@ -75,12 +75,12 @@ Startup PanelApp::start(ControlPanel& panel, ReportWindow& report, ConnectPasswo
     // they exist; a start-up that stopped early leaves the clicks doing nothing.
     QObject::connect(&panel, &ControlPanel::connectionClicked, &panel, [this](int p) {
         guarded([this, p] {
-            if (link_ && settingsLoaded_) link_->connectClick(p);
+            if (link_ && settingsLoaded_ && !leaving()) link_->connectClick(p);
         });
     });
     QObject::connect(&panel, &ControlPanel::outputClicked, &panel, [this](int p, int n) {
         guarded([this, p, n] {
-            if (outputs_ && settingsLoaded_) outputs_->outputClick(p, n);
+            if (outputs_ && settingsLoaded_ && !leaving()) outputs_->outputClick(p, n);
         });
     });
     Startup s;
@@ -186,13 +186,11 @@ QStringList PanelApp::finishStorage(int busyWaitMs, const WindowSettings& window
     attempt([this] {
         if (mainDb_) mainDb_->checkpoint();
     });
-    outputs_.reset();
-    link_.reset();
-    log_.reset();
-    valores_.reset();
-    eventos_.reset();
-    mainDb_.reset();
-    reportDb_.reset();
+    if (link_) link_->stop();
+    if (log_) log_->stop();
+    // Closed, not destroyed: a caller that still holds them gets an error, not freed memory.
+    if (valores_) valores_->close();
+    if (eventos_) eventos_->close();
     return failures;
 }
 

@@ -94,11 +94,18 @@ public:
     // whatever fails and returns what failed.
     QStringList requestExit();
     void disconnectForExit(QStringList* failures);  // failures added when given, else thrown
+    // From the first exit click or ending from outside, the operator's clicks
+    // on the panel start nothing new. A first exit click whose disconnections
+    // failed leaves the panel open, and calls stayOpen().
+    void beginLeaving() { leaving_ = true; }
+    void stayOpen() { leaving_ = false; }
+    bool leaving() const { return leaving_ || ending_; }
     // The closing tick or an ending from outside has begun: it runs once.
     bool ending() const { return ending_; }
     // The closing tick's work: waiting records get one more chance (for up to
-    // busyWaitMs), the settings row, the log folded back, the tables released.
-    // Returns what failed.
+    // busyWaitMs), the settings row, the log folded back, the link stopped,
+    // the tables closed. The parts stay alive (a caller under a box may still
+    // hold them) until releaseViews() and the destructor. Returns what failed.
     QStringList finishStorage(int busyWaitMs, const WindowSettings& window);
     // The closing tick: finishStorage() with a wait of 1 s; begins the ending.
     QStringList closingTick(const WindowSettings& window);
@@ -130,6 +137,7 @@ private:
     // placed: only then may the panel record events or store the settings row.
     bool settingsLoaded_ = false;
     bool exitRequested_ = false;
+    bool leaving_ = false;
     bool ending_ = false;
 };
 

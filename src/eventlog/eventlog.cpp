@@ -199,6 +199,11 @@ void EventLog::flushAndTell() {
     retry_.stop();
 }
 
+void EventLog::stop() {
+    retry_.stop();
+    stepEnd_.stop();
+}
+
 bool EventLog::writeWaiting(int busyWaitMs) {
     if (pending_.empty()) return true;
     eventos_.database().setBusyTimeout(busyWaitMs);
@@ -289,10 +294,8 @@ void EventLog::flush() {
 EventLog::~EventLog() = default;
 
 void EventLog::deleteAll() {
-    // The operator erases the records, the ones still waiting with them.
-    pending_.clear();
-    retry_.stop();
-    told_ = false;
+    // The operator erases the records, the ones still waiting with them; those
+    // go only once the deletion is in the file, so a refused one keeps them.
     const int numero = st_.Num_evento;
     try {
         Transaction tx(eventos_.database());
@@ -313,6 +316,9 @@ void EventLog::deleteAll() {
         }
         throw;
     }
+    pending_.clear();
+    retry_.stop();
+    told_ = false;
     eventos_.first();
     view_.clearAll();
 }

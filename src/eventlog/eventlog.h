@@ -79,6 +79,9 @@ public:
     // Tries to write the waiting records now, waiting up to `busyWaitMs` for a
     // lock held elsewhere; true when none is left waiting. Reports nothing.
     bool writeWaiting(int busyWaitMs);
+    // The panel is closing: no more retries on their own; what still waits is
+    // written by the next record or writeWaiting().
+    void stop();
 
     // Date and time texts; replaceable so tests can pin the clock.
     std::function<QString()> dateText;

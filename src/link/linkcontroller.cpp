@@ -95,7 +95,7 @@ bool LinkController::closeIfReset(int p) {
 }
 
 void LinkController::connectClick(int p) {
-    if (!isPosition(p)) return;
+    if (stopped_ || !isPosition(p)) return;
     st_.Grupo = p;
     SelecionaLocal();
     if (!st_.Cad_encontrado) return;
@@ -104,6 +104,8 @@ void LinkController::connectClick(int p) {
     if (!senhaConecta_.isEmpty()) {
         st_.Senha_conecta_ok = false;
         st_.Senha_conecta_ok = asker_.ask(senhaConecta_);
+        // The panel may have begun closing while the dialog was open.
+        if (stopped_) return;
         if (!st_.Senha_conecta_ok) {
             setState(p, estado::SenhaIncorreta);
             return;
@@ -260,7 +262,7 @@ void LinkController::showReply(int p, const StatusReply& reply) {
 }
 
 void LinkController::pollTick(int p) {
-    if (!isPosition(p)) return;
+    if (stopped_ || !isPosition(p)) return;
     ModuleClient& c = client(p);
     // The first tick of a connection: every interval from this step on.
     if (timers_[p]->timerType() != Qt::CoarseTimer) {
@@ -321,6 +323,11 @@ bool LinkController::disconnectAll() {
         closeSequence(p);
     }
     return any;
+}
+
+void LinkController::stop() {
+    stopped_ = true;
+    for (int p = 1; p <= kPositions; ++p) pollTimer(p).stop();
 }
 
 void LinkController::disconnectForExit(QStringList* failures) {

@@ -75,6 +75,10 @@ public:
     // happens to the record. Storage failures are added to `failures` when
     // given, else thrown.
     void disconnectForExit(QStringList* failures);
+    // The panel is closing: no tick, click or answer starts anything from here
+    // on. The controller stays usable for callers that still hold it.
+    void stop();
+    bool stopped() const { return stopped_; }
 
     // Runs after a record was loaded by SelecionaLocal (enables the configuration
     // tab's delete and save images).
@@ -97,6 +101,7 @@ private:
     std::array<QTimer*, kPositions + 1> timers_{};
     QString senhaConecta_;  // Senha_conecta of the record SelecionaLocal made current
     StayAwake awake_;       // held while any position is connected
+    bool stopped_ = false;
 };
 
 }  // namespace r2t6

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -22,7 +24,10 @@ namespace {
 class SteadyToneClock : public ToneClock {
 public:
     time_point now() override { return std::chrono::steady_clock::now(); }
-    void sleepUntil(time_point t) override { std::this_thread::sleep_until(t); }
+    void sleepUntil(time_point t) override {
+        // Some runtimes (MinGW's threads) wake a little early: the beep keeps its length.
+        while (now() < t) std::this_thread::sleep_until(t);
+    }
 };
 
 }  // namespace
@@ -70,6 +75,63 @@ bool DeviceTone::play(ToneClock::time_point deadline) {
                 break;
         }
     }
+}
+
+struct ToneThread::Shared {
+    std::mutex m;
+    std::condition_variable cv;
+    std::unique_ptr<ToneOutput> inner;  // touched by the thread only
+    bool asked = false;                 // a beep is waiting for the thread
+    bool busy = false;                  // asked or playing
+    bool quit = false;
+    bool ended = false;  // the thread has let go of the device
+
+    void run() {
+        std::unique_lock lock(m);
+        for (;;) {
+            cv.wait(lock, [this] { return asked || quit; });
+            if (quit) break;
+            asked = false;
+            lock.unlock();
+            inner->TocarSom();
+            lock.lock();
+            busy = false;
+            cv.notify_all();
+        }
+        lock.unlock();
+        inner.reset();  // closes the device here too
+        lock.lock();
+        ended = true;
+        cv.notify_all();
+    }
+};
+
+ToneThread::ToneThread(std::unique_ptr<ToneOutput> inner) : shared_(std::make_shared<Shared>()) {
+    shared_->inner = std::move(inner);
+    // The thread keeps what it shares alive, also once it is left to the system.
+    std::thread([s = shared_] { s->run(); }).detach();
+}
+
+ToneThread::~ToneThread() {
+    std::unique_lock lock(shared_->m);
+    shared_->quit = true;
+    shared_->cv.notify_all();
+    // A device that never returns keeps its thread: the process ends without it.
+    shared_->cv.wait_for(lock, kWaitFor, [this] { return shared_->ended; });
+}
+
+void ToneThread::TocarSom() {
+    const auto until = std::chrono::steady_clock::now() + kWaitFor;
+    std::unique_lock lock(shared_->m);
+    if (shared_->busy) return;  // still held by an earlier beep: the device is stuck
+    shared_->busy = true;
+    shared_->asked = true;
+    shared_->cv.notify_all();
+    shared_->cv.wait_until(lock, until, [this] { return !shared_->busy; });
+}
+
+std::unique_ptr<ToneOutput> makeThreadedTone(std::unique_ptr<ToneDevice> device) {
+    return std::make_unique<ToneThread>(std::make_unique<DeviceTone>(std::move(device)));
 }
 
 }  // namespace r2t6

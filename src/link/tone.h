@@ -84,9 +84,34 @@ private:
     ToneClock::time_point nextTry_;
 };
 
+// Another tone (a DeviceTone) played on a thread of its own, the one place
+// the device is touched from: some devices block in calls no time-out bounds
+// (a sound server that hangs, ALSA's file output into a pipe nobody reads,
+// even opening and closing). The caller waits for a beep at most kWaitFor; a
+// beep asked for while the thread is still held by an earlier one is skipped
+// at once. At destruction the caller waits up to kWaitFor for the thread to
+// let go of the device, else leaves it to the system with the device.
+class ToneThread : public ToneOutput {
+public:
+    static constexpr std::chrono::milliseconds kWaitFor{kToneMs + 50};
+
+    explicit ToneThread(std::unique_ptr<ToneOutput> inner);
+    ~ToneThread() override;
+    ToneThread(const ToneThread&) = delete;
+    ToneThread& operator=(const ToneThread&) = delete;
+    void TocarSom() override;
+
+    struct Shared;  // between the caller and the thread (tone.cpp)
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
 // The system's sound device (ALSA's default device, or the Windows wave
-// mapper) behind a DeviceTone; where there is no sound device, each beep is
-// 100 ms of silence (and nothing on stderr).
+// mapper) behind a DeviceTone on a ToneThread; where there is no sound device,
+// each beep is 100 ms of silence (and nothing on stderr).
 std::unique_ptr<ToneOutput> makeSystemTone();
+// The same for a device of the caller's (the platform files and tests).
+std::unique_ptr<ToneOutput> makeThreadedTone(std::unique_ptr<ToneDevice> device);
 
 }  // namespace r2t6

@@ -102,6 +102,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ToneOutput> makeSystemTone() { return std::make_unique<DeviceTone>(std::make_unique<AlsaDevice>()); }
+std::unique_ptr<ToneOutput> makeSystemTone() { return makeThreadedTone(std::make_unique<AlsaDevice>()); }
 
 }  // namespace r2t6

@@ -99,6 +99,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ToneOutput> makeSystemTone() { return std::make_unique<DeviceTone>(std::make_unique<WaveOutDevice>()); }
+std::unique_ptr<ToneOutput> makeSystemTone() { return makeThreadedTone(std::make_unique<WaveOutDevice>()); }
 
 }  // namespace r2t6

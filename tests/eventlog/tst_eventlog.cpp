@@ -72,6 +72,7 @@ private slots:
     void deletion_data();
     void deletion();
     void deletionThenNextEvent();
+    void refusedDeletionKeepsWaiting();
     void comingToFrontSelectsLatest_data();
     void comingToFrontSelectsLatest();
     void timeFormatWithoutZone_data();
@@ -487,6 +488,32 @@ void TstEventLog::deletionThenNextEvent() {
     again.start(run.st.Num_evento);
     QCOMPARE(again.cell(0, 0), QStringLiteral("1"));
     QCOMPARE(again.cell(1, 5), QStringLiteral("depois"));
+}
+
+// "Apagar" while another program holds the file: the deletion fails with its
+// box, and the records that were waiting still reach the file once it is free.
+void TstEventLog::refusedDeletionKeepsWaiting() {
+    test::DataFolder df;
+    Run run(df, QString());
+    run.start(0);
+    MessageRecorder boxes;
+    ScopedMessageSink sink(&boxes);
+    run.db.setBusyTimeout(0);
+    run.connection(1, QStringLiteral("a"));
+    auto lock = std::make_unique<test::OtherConnection>(df.db(), test::kWriteLock);
+    QVERIFY(lock->ok());
+    run.connection(1, QStringLiteral("b"));
+    QCOMPARE(run.log.waiting(), 1);
+
+    QVERIFY_THROWS_EXCEPTION(StorageError, run.log.deleteAll());
+    QCOMPARE(run.log.waiting(), 1);
+
+    lock.reset();
+    run.connection(1, QStringLiteral("c"));
+    QCOMPARE(run.log.waiting(), 0);
+    QStringList ips;
+    for (const QVariantMap& row : df.rows(kEventosTable)) ips << ip(row);
+    QCOMPARE(ips, (QStringList{"", "a", "b", "c"}));
 }
 
 void TstEventLog::comingToFrontSelectsLatest_data() {

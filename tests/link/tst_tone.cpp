@@ -12,8 +12,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 using namespace r2t6;
@@ -148,8 +151,9 @@ private slots:
 
     // A sound card that takes the beep and never plays it, as one whose
     // interrupts stopped: ALSA's default device is such a card here, loaded as
-    // a plugin (tests/link/stucksound_alsa.cpp). A beep that tries it gives up
-    // kGiveUpAfter after it began, and the card is opened afresh a second later.
+    // a plugin (tests/link/stucksound_alsa.cpp). The caller waits no longer
+    // than ToneThread::kWaitFor; the tone's thread gives the beep up
+    // kGiveUpAfter after it began, and opens the card afresh a second later.
     void stuckDeviceIsGivenUp() {
         QTemporaryDir dir;
         const QString log = dir.filePath(QStringLiteral("card.log"));
@@ -165,6 +169,10 @@ private slots:
             return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)
                                                : QStringList();
         };
+        const auto logHas = [&cardLog](int lines) {
+            for (int i = 0; i < 100 && cardLog().size() < lines; ++i) QThread::msleep(10);
+            return cardLog().size() == lines;
+        };
         // Opened, given part of the beep, never finished, closed.
         const auto triedOnce = [](const QStringList& lines, int i) {
             bool number = false;
@@ -172,22 +180,61 @@ private slots:
             return lines.value(2 * i) == QStringLiteral("open") && lines.value(2 * i + 1).startsWith(u"took ") &&
                    number && took > 0 && took < int(toneSamples(48000, kToneHz, kToneMs).size());
         };
-        const qint64 bound = DeviceTone::kGiveUpAfter.count() + 100;  // the machine's scheduling on top
+        const qint64 wait = ToneThread::kWaitFor.count();
+        const qint64 bound = wait + 100;  // the machine's scheduling on top
 
         const std::unique_ptr<ToneOutput> tone = makeSystemTone();
         const qint64 first = beep(*tone);
-        QVERIFY2(first >= DeviceTone::kGiveUpAfter.count() - 5 && first < bound, qPrintable(QString::number(first)));
-        QCOMPARE(cardLog().size(), 2);
+        QVERIFY2(first >= wait - 5 && first < bound, qPrintable(QString::number(first)));
+        QVERIFY2(logHas(2), qPrintable(cardLog().join(u'|')));
         QVERIFY2(triedOnce(cardLog(), 0), qPrintable(cardLog().join(u'|')));
+        QThread::msleep(100);             // the thread has let go of the card
         const qint64 soon = beep(*tone);  // within the second: not tried
-        QVERIFY2(soon >= kToneMs - 5 && soon < kToneMs + 100, qPrintable(QString::number(soon)));
+        QVERIFY2(soon >= kToneMs - 5 && soon < bound, qPrintable(QString::number(soon)));
         QCOMPARE(cardLog().size(), 2);
 
         QThread::msleep(1100);
         const qint64 again = beep(*tone);
-        QVERIFY2(again >= DeviceTone::kGiveUpAfter.count() - 5 && again < bound, qPrintable(QString::number(again)));
-        QCOMPARE(cardLog().size(), 4);
+        QVERIFY2(again >= wait - 5 && again < bound, qPrintable(QString::number(again)));
+        QVERIFY2(logHas(4), qPrintable(cardLog().join(u'|')));
         QVERIFY2(triedOnce(cardLog(), 1), qPrintable(cardLog().join(u'|')));
+    }
+
+    // ALSA's file output into a pipe nobody reads: once the pipe is full its
+    // writes block, and so do its drop and close, whatever mode the device
+    // was opened in. Every beep still returns within ToneThread::kWaitFor,
+    // the ones while the thread is held at once, and the tone goes without
+    // waiting for the thread.
+    void deviceThatNeverReturns() {
+        // The writes left blocked fail once the reader goes, and must not end the test.
+        ::signal(SIGPIPE, SIG_IGN);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("som"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        // Open for reading, so the plugin's open goes through, and never read.
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+        const AlsaConfig alsa(
+            dir, QStringLiteral("pcm.!default { type file slave.pcm \"mudo\" file \"%1\" format \"raw\" }\n"
+                                "pcm.mudo { type null }\n")
+                     .arg(fifo));
+        QVERIFY(alsa.ok());
+        ::alarm(30);
+        const auto disarm = qScopeGuard([] { ::alarm(0); });
+
+        const qint64 bound = ToneThread::kWaitFor.count() + 100;
+        QElapsedTimer all;
+        all.start();
+        {
+            const std::unique_ptr<ToneOutput> tone = makeSystemTone();
+            // 20 beeps of 9600 bytes: three times what the pipe holds.
+            for (int i = 0; i < 20; ++i) {
+                const qint64 ms = beep(*tone);
+                QVERIFY2(ms < bound, qPrintable(QStringLiteral("beep %1: %2 ms").arg(i).arg(ms)));
+            }
+        }
+        QVERIFY2(all.elapsed() < 20 * bound + bound, qPrintable(QString::number(all.elapsed())));
     }
 };
 
