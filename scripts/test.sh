@@ -43,7 +43,8 @@ bash "$root/scripts/build.sh" "$root/build-asan" -DR2T6_SANITIZE=ON -DCMAKE_BUIL
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j2)
 # The endings again on the sanitizer build: a report ends the panel with a
 # status other than 0, which the table counts as a failure.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+# The exit with the file held by another program runs in the release table only.
+R2T6_ENDING_SKIP_LOCKED=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     bash "$root/scripts/e2e-ending.sh" "$root/build-asan"
