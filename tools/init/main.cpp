@@ -30,8 +30,8 @@ const QString kProgram = QStringLiteral("painel-r2t6-init");
 // The options, in the order the help lists them. A command is an option that
 // names what the run does; the table of commands below says which other
 // options go with it.
-QList<OptionSpec> optionTable() {
-    return QList<OptionSpec>{
+QList<OptionEntry> optionTable() {
+    return QList<OptionEntry>{
                {QStringLiteral("dir"), QStringLiteral("pasta"),
                 QStringLiteral("Pasta de dados (padrão: %1).").arg(QDir::toNativeSeparators(defaultDataFolder()))},
                {QStringLiteral("password"), QStringLiteral("senha"),
@@ -52,7 +52,7 @@ QList<OptionSpec> optionTable() {
                 QStringLiteral(
                     "Com --add-module: substitui o módulo já cadastrado na mesma posição em vez de recusar.")},
            } +
-           recordOptionSpecs();
+           recordOptionEntries();
 }
 
 // What a run does, by the command option given (none: prepare a new folder),

@@ -10,10 +10,10 @@ QString shownArgument(const QString& text) {
     return out;
 }
 
-CommandLine::CommandLine(QList<OptionSpec> specs) : specs_(std::move(specs)) {}
+CommandLine::CommandLine(QList<OptionEntry> entries) : entries_(std::move(entries)) {}
 
-const OptionSpec* CommandLine::find(const QString& name) const {
-    for (const OptionSpec& s : specs_)
+const OptionEntry* CommandLine::find(const QString& name) const {
+    for (const OptionEntry& s : entries_)
         if (s.name == name) return &s;
     return nullptr;
 }
@@ -44,16 +44,16 @@ QString CommandLine::parse(const QStringList& arguments) {
             value = name.mid(equals + 1);
             name.truncate(equals);
         }
-        const OptionSpec* spec = find(name);
-        if (spec == nullptr) return QStringLiteral("opção desconhecida: --%1").arg(shownArgument(name));
-        if (spec->valueName.isEmpty()) {
+        const OptionEntry* entry = find(name);
+        if (entry == nullptr) return QStringLiteral("opção desconhecida: --%1").arg(shownArgument(name));
+        if (entry->valueName.isEmpty()) {
             if (valueInline) return QStringLiteral("a opção --%1 não leva valor").arg(name);
         } else if (!valueInline) {
             if (i + 1 >= arguments.size())
-                return QStringLiteral("falta o valor de --%1 (%2)").arg(name, spec->valueName);
+                return QStringLiteral("falta o valor de --%1 (%2)").arg(name, entry->valueName);
             value = arguments[++i];
         }
-        if (values_.contains(name) && !spec->repeatable)
+        if (values_.contains(name) && !entry->repeatable)
             return QStringLiteral("a opção --%1 foi dada mais de uma vez").arg(name);
         values_[name] << value;
     }
@@ -62,14 +62,14 @@ QString CommandLine::parse(const QStringList& arguments) {
 
 QStringList CommandLine::given() const {
     QStringList out;
-    for (const OptionSpec& s : specs_)
+    for (const OptionEntry& s : entries_)
         if (values_.contains(s.name)) out << s.name;
     return out;
 }
 
 QString CommandLine::helpText(const QString& program, const QString& description) const {
     QList<std::pair<QString, QString>> rows{{QStringLiteral("-h, --help"), QStringLiteral("Mostra esta ajuda.")}};
-    for (const OptionSpec& s : specs_) {
+    for (const OptionEntry& s : entries_) {
         QString left = QStringLiteral("--") + s.name;
         if (!s.valueName.isEmpty()) left += QStringLiteral(" <%1>").arg(s.valueName);
         rows.append({left, s.help});

@@ -10,7 +10,7 @@
 
 namespace r2t6 {
 
-struct OptionSpec {
+struct OptionEntry {
     QString name;       // without the dashes: "dir"
     QString valueName;  // what its value is called in the help; empty for a switch
     QString help;       // one sentence
@@ -23,7 +23,7 @@ QString shownArgument(const QString& text);
 
 class CommandLine {
 public:
-    explicit CommandLine(QList<OptionSpec> specs);
+    explicit CommandLine(QList<OptionEntry> entries);
 
     // Reads the arguments after the program's name. Returns what is wrong, or
     // an empty text. -h, -? and --help ask for the help.
@@ -40,9 +40,9 @@ public:
     QString helpText(const QString& program, const QString& description) const;
 
 private:
-    const OptionSpec* find(const QString& name) const;
+    const OptionEntry* find(const QString& name) const;
 
-    QList<OptionSpec> specs_;
+    QList<OptionEntry> entries_;
     QMap<QString, QStringList> values_;  // a switch holds one empty value
     bool help_ = false;
 };

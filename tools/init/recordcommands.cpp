@@ -193,7 +193,7 @@ int check(const CommandLine& options, const QString& db) {
 }
 }  // namespace
 
-QList<OptionSpec> recordOptionSpecs() {
+QList<OptionEntry> recordOptionEntries() {
     return {
         {QStringLiteral("export-events"), QStringLiteral("arquivo"),
          QStringLiteral("Exporta os eventos, do mais antigo ao mais recente, como CSV (\";\", UTF-8 com BOM) para o "

@@ -13,7 +13,7 @@
 namespace r2t6 {
 
 // Their options, in the order the help lists them.
-QList<OptionSpec> recordOptionSpecs();
+QList<OptionEntry> recordOptionEntries();
 
 // Each command option with the options that may go with it besides --dir.
 struct RecordCommand {
