@@ -8,9 +8,9 @@
 //   build/bench/r2t6-backupbench build/tools/painel-r2t6-init [COPIES]   (default 20)
 // (TMPDIR on the disk: a /tmp in memory would make every sync free.)
 
-#include "eventlog/eventlog.h"
 #include "storage/modulerecords.h"
 #include "storage/table.h"
+#include "support/noeventview.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -27,14 +27,6 @@
 using namespace r2t6;
 
 namespace {
-class NoView : public EventView {
-public:
-    void setCaption(const QString&) override {}
-    void setRow(int, const QStringList&) override {}
-    int selectedRow() const override { return -1; }
-    void selectRow(int) override {}
-    void clearAll() override {}
-};
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -56,7 +48,7 @@ int main(int argc, char* argv[]) {
     Table eventos(conn, kEventosTable);
     eventos.open();
     PainelState st;
-    NoView view;
+    test::NoEventView view;
     EventLog log(eventos, st, view);
     log.prepareTable();
     log.placeWritePosition();

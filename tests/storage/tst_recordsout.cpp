@@ -3,7 +3,6 @@
 // folder, and the check of damaged files.
 
 #include "core/instancelock.h"
-#include "eventlog/eventlog.h"
 #include "provisioning/restore.h"
 #include "storage/backup.h"
 #include "storage/eventexport.h"
@@ -11,6 +10,7 @@
 #include "storage/reader.h"
 #include "storage/soundness.h"
 #include "storage/table.h"
+#include "support/noeventview.h"
 #include "support/testsupport.h"
 
 #include <sqlite3.h>
@@ -24,15 +24,6 @@ using namespace r2t6;
 static_assert(kReaderBusyWaitMs <= EventLog::kBusyWaitMs);
 
 namespace {
-
-class NoView : public EventView {
-public:
-    void setCaption(const QString&) override {}
-    void setRow(int, const QStringList&) override {}
-    int selectedRow() const override { return -1; }
-    void selectRow(int) override {}
-    void clearAll() override {}
-};
 
 // The recorder of the panel on its own connection, started as the panel starts
 // (the next number from the settings row); event k is described "ev<k>".
@@ -57,7 +48,7 @@ struct Recorder {
     Database conn;
     Table eventos;
     PainelState st;
-    NoView view;
+    test::NoEventView view;
     EventLog log;
 };
 
