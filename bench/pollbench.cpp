@@ -279,8 +279,10 @@ int panelRun(const PollOptions& o) {
     report(QStringLiteral("journal_sync"), syncLevel(w.eventos().database()));
 
     // Event stores: the caption changes first thing when records go to the
-    // file, and the grid selection moves once for each record shown after the
-    // commit; the time of a store runs to the first of them.
+    // file, and the grid selection moves to the newest record once the
+    // committed records are in the grid; the time of a store runs from one to
+    // the other. Records are counted by the event number, which moves on by
+    // one for each (a record's row is its number).
     QTableWidget* grid = w.reportWindow().StringGrid1;
     bool measuring = false;
     int stores = 0;
@@ -289,26 +291,28 @@ int panelRun(const PollOptions& o) {
     storeMs.reserve(o.seconds * 250 + 1000);
     Clock::time_point storeStart;
     bool inStore = false;
+    std::deque<QString> lastStored;  // the newest events, as the grid shows them
+    int counted = w.state().Num_evento;
+    auto countStored = [&] {
+        for (; counted != w.state().Num_evento; counted = (counted + 1) % kGridRows) {
+            ++stores;
+            if (measuring) ++storesMeasured;
+            lastStored.push_back(gridRow(grid, counted));
+            // Fewer than the ring holds: the oldest of a full ring may be the one overwritten next.
+            if (lastStored.size() > kGridRows - 1) lastStored.pop_front();
+        }
+    };
     QObject::connect(&w.reportWindow(), &QWidget::windowTitleChanged, [&] {
+        countStored();
         storeStart = Clock::now();
         inStore = true;
     });
-    std::deque<QString> lastStored;  // the newest events, as the grid shows them
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged,
-                     [&](const QItemSelection& selected, const QItemSelection&) {
-                         ++stores;
-                         // The record's row is selected; after the ring wraps the selection is cleared.
-                         const int row =
-                             selected.indexes().isEmpty() ? kGridRows - 1 : selected.indexes().first().row();
-                         lastStored.push_back(gridRow(grid, row));
-                         // Fewer than the ring holds: the oldest of a full ring may be the one overwritten next.
-                         if (lastStored.size() > kGridRows - 1) lastStored.pop_front();
-                         if (!measuring) return;
-                         ++storesMeasured;
-                         if (!inStore) return;
-                         inStore = false;
-                         storeMs.add(msSince(storeStart, Clock::now()));
-                     });
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, [&] {
+        countStored();
+        if (!measuring || !inStore) return;
+        inStore = false;
+        storeMs.add(msSince(storeStart, Clock::now()));
+    });
 
     // Lamps drawn: from the start of a tick (when its reply is taken in) to the
     // end of the next paint of the list boxes, for ticks that changed a lamp.
@@ -340,6 +344,7 @@ int panelRun(const PollOptions& o) {
     const Window win = measure(ticks, o.seconds, [&](bool on) { measuring = on; });
     for (int p = 1; p <= kPositions; ++p) w.link().pollTimer(p).stop();
     runFor(100);  // the last paints
+    countStored();
 
     reportWindow(win, ticks);
     reportSamples(QStringLiteral("store_ms"), storeMs);

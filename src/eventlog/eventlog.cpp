@@ -283,12 +283,13 @@ void EventLog::flush() {
     }
     pending_.clear();
 
-    for (const Shown& s : shown) {
-        view_.setCaption(QStringLiteral("Relatório de Eventos - Último n: ") + QString::number(s.row));
-        view_.setRow(s.row, s.columns);
-        const int next = s.row + 1 > kGridRows - 1 ? 0 : s.row + 1;
-        if (view_.selectedRow() != next - 1) view_.selectRow(next - 1);
-    }
+    for (const Shown& s : shown) view_.setRow(s.row, s.columns);
+    // Nothing is painted between the rows of one write: the caption and the
+    // selection only need to follow the newest (a step brings up to fifteen).
+    const int newest = shown.back().row;
+    view_.setCaption(QStringLiteral("Relatório de Eventos - Último n: ") + QString::number(newest));
+    const int next = newest + 1 > kGridRows - 1 ? 0 : newest + 1;
+    if (view_.selectedRow() != next - 1) view_.selectRow(next - 1);
 }
 
 EventLog::~EventLog() = default;

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace r2t6 {
@@ -204,7 +205,7 @@ void CellDelegate::paint(QPainter* g, const QStyleOptionViewItem& option, const 
     const QPixmap pm = index.data(Qt::DecorationRole).value<QPixmap>();
     if (!pm.isNull()) {
         g->setRenderHint(QPainter::SmoothPixmapTransform);
-        g->drawPixmap(icon, pm);
+        g->drawPixmap(icon, atIconSize(pm, *g));
     }
     const QColor ink = index.data(Qt::ForegroundRole).value<QBrush>().color();
     int textRight = r.right() - 4;
@@ -225,6 +226,27 @@ void CellDelegate::paint(QPainter* g, const QStyleOptionViewItem& option, const 
     g->setFont(option.font);
     g->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text);
     g->restore();
+}
+
+const QPixmap& CellDelegate::atIconSize(const QPixmap& picture, const QPainter& g) const {
+    // A lamp file's picture need not be the icon's size, and scaling it took a
+    // third of a cell's painting. On whole pixels the scaled picture is the same
+    // wherever the cell lies, so it is scaled once, the way the cell would,
+    // and kept; other transforms draw from the picture itself.
+    const QTransform t = g.deviceTransform();
+    const bool wholePixels = t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+                             t.dy() == std::floor(t.dy()) && picture.devicePixelRatio() == 1;
+    if (picture.size() == QSize(kIconSize, kIconSize) || !wholePixels) return picture;
+    if (const auto it = scaled_.constFind(picture.cacheKey()); it != scaled_.cend()) return *it;
+    // Replaced lamp files leave their pictures behind: a handful is all a panel shows.
+    if (scaled_.size() >= 16) scaled_.clear();
+    QImage image(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHints(g.renderHints());
+    p.drawPixmap(QRect(0, 0, kIconSize, kIconSize), picture);
+    p.end();
+    return *scaled_.insert(picture.cacheKey(), QPixmap::fromImage(image));
 }
 
 QSize CellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {

@@ -3,6 +3,7 @@
 // once, the delegate that paints a cell in the left of its column, and the
 // list boxes that hold the cells.
 
+#include <QHash>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
@@ -39,6 +40,12 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* g, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override;
+
+private:
+    const QPixmap& atIconSize(const QPixmap& picture, const QPainter& g) const;
+
+    // Lamp pictures scaled to the icon, by the picture they were made from.
+    mutable QHash<qint64, QPixmap> scaled_;
 };
 
 // A list box of cells in columns, painted by `delegate` over the page behind it.

@@ -68,6 +68,8 @@ private slots:
     void columnsOfEachKind_data();
     void columnsOfEachKind();
     void inputMemoryPerPosition();
+    void oneWriteShowsItsNewestRecord_data();
+    void oneWriteShowsItsNewestRecord();
     void refusedRecordsWaitInOrder();
     void deletion_data();
     void deletion();
@@ -289,6 +291,45 @@ void TstEventLog::columnsOfEachKind() {
     QCOMPARE(run.win.windowTitle(), test::texto::kCaption + QStringLiteral("0"));
     QCOMPARE(run.st.Num_evento, 1);
     QCOMPARE(run.win.selectedRow(), 0);
+}
+
+void TstEventLog::oneWriteShowsItsNewestRecord_data() {
+    QTest::addColumn<int>("eventsBefore");
+    QTest::addColumn<int>("newest");  // its number: the row it takes
+    QTest::addColumn<int>("selected");
+
+    QTest::newRow("first records") << 0 << 3 << 3;
+    QTest::newRow("the write ends on the last record") << 197 << 200 << -1;
+    QTest::newRow("the write wraps the ring") << 198 << 0 << 0;
+}
+
+// The four records of one reply go to the file in one write; the grid then
+// holds all four, and the caption and the selection follow the newest, as
+// when they come one by one.
+void TstEventLog::oneWriteShowsItsNewestRecord() {
+    QFETCH(int, eventsBefore);
+    QFETCH(int, newest);
+    QFETCH(int, selected);
+    test::DataFolder df;
+    Run run(df);
+    run.start(0);
+    for (int e = 0; e < eventsBefore; ++e) run.connection(1, QStringLiteral("ip%1").arg(e));
+
+    PainelState& st = run.st;
+    st.Evento = QStringLiteral("Entrada");
+    st.Local_Selecionado[1] = QStringLiteral("Um");
+    st.Qual_Local = 1;
+    st.Qual_IP = QStringLiteral("h1");
+    for (int j = 1; j <= 4; ++j) st.Entrada[j] = QStringLiteral("E%1-ON").arg(j);
+    run.log.Registrar_LogEntradas();
+
+    for (int j = 0; j < 4; ++j) {
+        const int row = (eventsBefore + j) % kGridRows;
+        QCOMPARE(run.cell(row, 0), QString::number(row));
+        QCOMPARE(run.cell(row, 2), QStringLiteral("Um: E%1-ON").arg(j + 1));
+    }
+    QCOMPARE(run.win.windowTitle(), test::texto::kCaption + QString::number(newest));
+    QCOMPARE(run.win.selectedRow(), selected);
 }
 
 void TstEventLog::inputMemoryPerPosition() {

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <algorithm>
 
 using namespace r2t6;
 using namespace r2t6::test;
@@ -122,6 +123,19 @@ QString pageMismatch(QWidget* window, QListWidget* box) {
     return {};
 }
 
+// A lamp picture whose every pixel differs, half transparent at the edges, of `size`.
+QPixmap patternLamp(int size, int seed) {
+    QImage img(size, size, QImage::Format_ARGB32);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int edge = std::min({x, y, size - 1 - x, size - 1 - y});
+            img.setPixel(x, y,
+                         qRgba((x * 37 + seed) % 256, (y * 53 + seed) % 256, (x * y + seed) % 256,
+                               edge < 3 ? 60 + 60 * edge : 255));
+        }
+    return QPixmap::fromImage(img);
+}
+
 }  // namespace
 
 class TstPanelRepaint : public QObject {
@@ -133,6 +147,8 @@ private slots:
     void changedLampRepaintsOnlyItsCell();
     void hiddenReportWindowDoesNotPaint();
     void cellBoxShowsThePageBehindIt();
+    void lampPictureDrawnAsScaledInPlace_data();
+    void lampPictureDrawnAsScaledInPlace();
 };
 
 void TstPanelRepaint::unchangedReplyRepaintsNothing_data() {
@@ -313,6 +329,72 @@ void TstPanelRepaint::cellBoxShowsThePageBehindIt() {
     box->viewport()->update();
     spin(50);
     QCOMPARE(pageMismatch(&window, box), QString());
+}
+
+void TstPanelRepaint::lampPictureDrawnAsScaledInPlace_data() {
+    QTest::addColumn<int>("size");         // of the lamp file's picture; the icon is 22
+    QTest::addColumn<QPoint>("cell");      // where the cell lies
+    QTest::addColumn<QTransform>("view");  // the painter's, on top
+    QTest::addColumn<bool>("replaced");    // a picture of the same size drawn first
+
+    const QTransform none;
+    QTest::newRow("lamp file, first cell") << 24 << QPoint(0, 0) << none << false;
+    QTest::newRow("lamp file, a cell further on") << 24 << QPoint(3 * kColumnPitch, 5 * kCellHeight) << none << false;
+    QTest::newRow("lamp file, odd place") << 24 << QPoint(7, 13) << none << false;
+    QTest::newRow("lamp file replaced by another") << 24 << QPoint(kColumnPitch, 0) << none << true;
+    QTest::newRow("larger picture") << 48 << QPoint(kColumnPitch, kCellHeight) << none << false;
+    QTest::newRow("smaller picture") << 16 << QPoint(0, kCellHeight) << none << false;
+    QTest::newRow("icon size") << 22 << QPoint(5, 9) << none << false;
+    QTest::newRow("half a pixel off") << 24 << QPoint(kColumnPitch, 0) << QTransform::fromTranslate(0.5, 0.25) << false;
+    QTest::newRow("scaled 150 %") << 24 << QPoint(kColumnPitch, kCellHeight) << QTransform::fromScale(1.5, 1.5)
+                                  << false;
+}
+
+// The cell draws a lamp picture exactly as scaling it into the icon's place
+// would, wherever the cell lies and whatever the painter does, and a picture
+// that replaced another shows itself.
+void TstPanelRepaint::lampPictureDrawnAsScaledInPlace() {
+    QFETCH(int, size);
+    QFETCH(QPoint, cell);
+    QFETCH(QTransform, view);
+    QFETCH(bool, replaced);
+
+    QListWidget box;
+    auto* item = new QListWidgetItem(QString(), &box);
+    item->setForeground(QColor(Qt::darkBlue));
+    CellDelegate delegate;
+    QStyleOptionViewItem option;
+    option.rect = QRect(cell, QSize(kColumnPitch, kCellHeight));
+    option.font = box.font();
+    const QPixmap lamp = patternLamp(size, 11);
+
+    auto background = [] {
+        QImage img(4 * kColumnPitch, 8 * kCellHeight, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, PatternWindow::at({x, y}));
+        return img;
+    };
+    auto drawn = [&](const QPixmap& picture) {
+        QImage img = background();
+        item->setData(Qt::DecorationRole, picture);
+        QPainter g(&img);
+        g.setTransform(view);
+        delegate.paint(&g, option, box.model()->index(0, 0));
+        return img;
+    };
+    if (replaced) drawn(patternLamp(size, 99));
+    const QImage got = drawn(lamp);
+
+    QImage want = background();
+    {
+        QPainter g(&want);
+        g.setTransform(view);
+        g.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        g.drawPixmap(lampRect(option.rect), lamp);
+    }
+    QCOMPARE(got, want);
+    // And again, as the next paint of the cell finds it.
+    QCOMPARE(drawn(lamp), want);
 }
 
 QTEST_MAIN(TstPanelRepaint)
