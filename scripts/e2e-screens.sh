@@ -139,12 +139,12 @@ for row in "${rows[@]}"; do
       until_ok 5 '[ "$(events "Conectado a Dez")" = 1 ]' || fail "a posição 10 não conectou"
     # Position 15 sits past the fifth column of the upper box: clicks on its
     # own scroll bar, right of the handle, page it to the end.
-    ((hbar_x > 0)) && xdotool mousemove --sync "$bar_x" "$bar_y" click --repeat 3 --delay 300 1
+    ((hbar_x > 0)) && pointer_to "$bar_x" "$bar_y" && xdotool click --repeat 3 --delay 300 1
     panel_layout 6 "${WIDTH}x$HEIGHT" --scroll columns Image1 || die "sem as medidas da janela (r2t6-layout)"
     click_cell 15 0 "conexão da posição 15" &&
       until_ok 5 '[ "$(events "Conectado a Quinze")" = 1 ]' || fail "a posição 15 não conectou"
     # Then the page to its end, where the window cannot show it all.
-    xdotool mousemove --sync "$wheel_x" "$wheel_y" click --repeat 15 --delay 80 5
+    pointer_to "$wheel_x" "$wheel_y" && xdotool click --repeat 15 --delay 80 5
     panel_layout 6 "${WIDTH}x$HEIGHT" --scroll end Image1 || die "sem as medidas da janela (r2t6-layout)"
     for p in 15 10; do
       name=$([ "$p" = 10 ] && echo Dez || echo Quinze)
