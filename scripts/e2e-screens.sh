@@ -10,6 +10,9 @@
 # panel, and the size it keeps is the window's in logical pixels.
 #   bash scripts/e2e-screens.sh [BUILD_DIR]    (default: build/)
 #   R2T6_PICTURE_DIR=docs   also keeps what the 1920 x 1080, 150 % row shows
+#   R2T6_SCREENS_ROWS=REGEX  only the rows that match
+#   R2T6_SCREENS_LANES=N     rows run side by side in N lanes, each with its own
+#                            simulator (default 2; 1: one after another)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib/all.sh"
@@ -35,6 +38,14 @@ rows=(
   "1920x1080  1    100000x100000 -          1451x863"
   "1280x800   1    975x760       quantity=x -"
 )
+
+lanes=${R2T6_SCREENS_LANES:-2}
+if [ -z "${R2T6_SCREENS_LANE:-}" ] && ((lanes > 1)); then
+  in_lanes "$lanes" R2T6_SCREENS_LANE bash "$0" "$bin" && status=0 || status=1
+  echo "== telas, $lanes faixas: $( ((status)) && echo alguma falhou || echo tudo certo), $(elapsed) s"
+  exit "$status"
+fi
+lane=${R2T6_SCREENS_LANE:-0}
 
 start_sim 10010 10015
 port10=$(sim_port 0) port15=$(sim_port 1)
@@ -74,8 +85,11 @@ end_panel() { # clicks the exit image, answering any box, until the panel has en
   until_ok 10 '[ -n "$(box_of $panel)" ] && xdotool windowfocus --sync "$(box_of $panel)" key Return; ! kill -0 $panel'
 }
 
+n=0
 for row in "${rows[@]}"; do
+  n=$((n + 1))
   [[ "$row" =~ ${R2T6_SCREENS_ROWS:-.} ]] || continue # a pattern chooses rows, when given
+  (((n - 1) % lanes == lane)) || continue
   read -r screen scale stored damage want <<<"$row"
   step "tela $screen a $(physical 100 "$scale") %, tamanho gravado $stored${damage/#-/}"
   screen_w=${screen%x*} screen_h=${screen#*x}
