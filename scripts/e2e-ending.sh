@@ -297,6 +297,7 @@ part_startup_box() {
 # has gone.
 part_locked() {
   local answered deadline box holder
+  local -A shown=() # the boxes by window: one answered twice (a key lost while the panel waits on the file) counts once
   step "saída com o arquivo preso por outro programa"
   start_panel
   exec 5> >(sqlite3 "$db" >/dev/null 2>&1)
@@ -312,7 +313,7 @@ part_locked() {
   box=$(box_of "$panel")
   sleep 0.3 # the operator reads it
   xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-  answered=1
+  shown[$box]=1
   until_ok 5 '[ -z "$(box_of $panel)" ]' || fail "a caixa sobre o arquivo preso não fechou"
   read -r ix iy <<<"$(panel_widget_point Image1)"
   click_at "$ix" "$iy"
@@ -326,11 +327,12 @@ part_locked() {
     if [ -n "$box" ]; then
       sleep 0.3 # the operator reads it
       xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-      answered=$((answered + 1))
+      shown[$box]=1
       until_ok 2 '[ "$(box_of $panel)" != "$box" ]' || true
     fi
     sleep 0.05
   done
+  answered=${#shown[@]}
   ((answered <= 2)) && ok "$answered caixa(s) respondida(s)" || fail "$answered caixas para um bloqueio"
   until_ok 5 '! kill -0 $panel' || fail "o painel não terminou depois das caixas"
   kill -KILL "$panel" 2>/dev/null || true
