@@ -6,6 +6,9 @@
 # must hold after the panel has ended (SIGTERM, the orderly ending that stores
 # the settings row as the exit image does).
 #   bash scripts/e2e-damage.sh [BUILD_DIR]    (default: build/)
+#   R2T6_ROWS=WORDS        only the rows whose name holds WORDS
+#   R2T6_DAMAGE_LANES=N    rows run side by side in N lanes, each with its own
+#                          X server and simulators (default 2; 1: one after another)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib/all.sh"
@@ -14,28 +17,35 @@ bash "$root/scripts/deps.sh" xvfb xdotool x11-utils sqlite3 e2fsprogs
 
 session
 checks
-cmake --build "$bin" --target r2t6-windowprobe >/dev/null
+lanes=${R2T6_DAMAGE_LANES:-2}
+# Built once, before the lanes start.
+[ -n "${R2T6_DAMAGE_LANE:-}" ] || cmake --build "$bin" --target r2t6-windowprobe >/dev/null
 probe=$bin/tests/libr2t6-windowprobe.so
 [ -f "$probe" ] || die "sem a sonda de janelas ($probe)"
+if [ -z "${R2T6_DAMAGE_LANE:-}" ] && ((lanes > 1)); then
+  in_lanes "$lanes" R2T6_DAMAGE_LANE bash "$0" "$bin" && status=0 || status=1
+  echo "e2e-damage, $lanes faixas: $( ((status)) && echo alguma falhou || echo tudo certo) em $(elapsed) s"
+  exit "$status"
+fi
+lane=${R2T6_DAMAGE_LANE:-0}
 
 own_display 1280x1024 || die "Xvfb não iniciou: $(cat "$work/xvfb.log")"
-# One client held for the whole run: the server resets when its last client
-# goes, and a panel started during that reset finds no display.
-xprop -root -spy >/dev/null 2>&1 &
-pids+=("$!")
 panel_layout 5 975x760 || die "sem as medidas da janela (r2t6-layout)"
 
-# Two simulated modules: serial 10001 on a free port ($port), and one on the
-# port a stored 70000 would be cut down to, to catch a connection there.
+# A simulated module, serial 10001 on a free port ($port); the row of port
+# 70000 adds one on the port it would be cut down to (a fixed port: only the
+# lane of that row starts it).
 start_sim 10001
 port=$(sim_port 0)
 wrapped=4464
-# Its input held open: the simulator ends at the end of its input.
-mkfifo "$work/wrapped.in"
-"$bin/tools/painel-r2t6-sim" --module "$wrapped:10001" <"$work/wrapped.in" >"$work/wrapped.out" 2>&1 &
-pids+=("$!")
-exec 5>"$work/wrapped.in"
-until_ok 10 'grep -q ^ready "$work/wrapped.out"' || die "o simulador na porta $wrapped não iniciou: $(cat "$work/wrapped.out")"
+wrapped_sim() {
+  # Its input held open: the simulator ends at the end of its input.
+  mkfifo "$work/wrapped.in"
+  "$bin/tools/painel-r2t6-sim" --module "$wrapped:10001" <"$work/wrapped.in" >"$work/wrapped.out" 2>&1 &
+  pids+=("$!")
+  exec 5>"$work/wrapped.in"
+  until_ok 10 'grep -q ^ready "$work/wrapped.out"' || die "o simulador na porta $wrapped não iniciou: $(cat "$work/wrapped.out")"
+}
 
 # Files made immutable by a row; freed again whatever happens, so the folder can go.
 frozen=()
@@ -65,7 +75,10 @@ connections() { q "SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = 'Conexão
 sum() { md5sum <"$1" | cut -d' ' -f1; }
 
 # The damage of each row (run on the fresh folder).
-damage_port() { w "UPDATE Bd_Valores SET Porta = '70000' WHERE Local = 'Portaria'"; }
+damage_port() {
+  wrapped_sim
+  w "UPDATE Bd_Valores SET Porta = '70000' WHERE Local = 'Portaria'"
+}
 damage_indice() {
   w "INSERT INTO BD_Eventos (Indice, Tipo_evento, Descrição) VALUES ('abc', 'Saída', 'x')"
 }
@@ -183,14 +196,13 @@ answer_boxes() {
   done
 }
 
-cases=()
-for row in "${cases_all[@]}"; do
-  [[ -z "${R2T6_ROWS:-}" || "${row%%|*}" == *"$R2T6_ROWS"* ]] && cases+=("$row")
-done
+# Each row keeps its number (and its folder, case<number>) whatever runs with it.
 n=0
-for row in "${cases[@]}"; do
-  IFS='|' read -r name damage words forbidden act after <<<"$row"
+for row in "${cases_all[@]}"; do
   n=$((n + 1))
+  [[ -z "${R2T6_ROWS:-}" || "${row%%|*}" == *"$R2T6_ROWS"* ]] || continue
+  (((n - 1) % lanes == lane)) || continue
+  IFS='|' read -r name damage words forbidden act after <<<"$row"
   words=${words//\\r/\\n} forbidden=${forbidden//\\r/\\n}
   step "$name"
   fresh_folder "case$n"

@@ -10,6 +10,9 @@
 # panel, and the size it keeps is the window's in logical pixels.
 #   bash scripts/e2e-screens.sh [BUILD_DIR]    (default: build/)
 #   R2T6_PICTURE_DIR=docs   also keeps what the 1920 x 1080, 150 % row shows
+#   R2T6_SCREENS_ROWS=REGEX  only the rows that match
+#   R2T6_SCREENS_LANES=N     rows run side by side in N lanes, each with its own
+#                            simulator (default 2; 1: one after another)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib/all.sh"
@@ -35,6 +38,14 @@ rows=(
   "1920x1080  1    100000x100000 -          1451x863"
   "1280x800   1    975x760       quantity=x -"
 )
+
+lanes=${R2T6_SCREENS_LANES:-2}
+if [ -z "${R2T6_SCREENS_LANE:-}" ] && ((lanes > 1)); then
+  in_lanes "$lanes" R2T6_SCREENS_LANE bash "$0" "$bin" && status=0 || status=1
+  echo "== telas, $lanes faixas: $( ((status)) && echo alguma falhou || echo tudo certo), $(elapsed) s"
+  exit "$status"
+fi
+lane=${R2T6_SCREENS_LANE:-0}
 
 start_sim 10010 10015
 port10=$(sim_port 0) port15=$(sim_port 1)
@@ -74,8 +85,11 @@ end_panel() { # clicks the exit image, answering any box, until the panel has en
   until_ok 10 '[ -n "$(box_of $panel)" ] && xdotool windowfocus --sync "$(box_of $panel)" key Return; ! kill -0 $panel'
 }
 
+n=0
 for row in "${rows[@]}"; do
+  n=$((n + 1))
   [[ "$row" =~ ${R2T6_SCREENS_ROWS:-.} ]] || continue # a pattern chooses rows, when given
+  (((n - 1) % lanes == lane)) || continue
   read -r screen scale stored damage want <<<"$row"
   step "tela $screen a $(physical 100 "$scale") %, tamanho gravado $stored${damage/#-/}"
   screen_w=${screen%x*} screen_h=${screen#*x}
@@ -139,12 +153,12 @@ for row in "${rows[@]}"; do
       until_ok 5 '[ "$(events "Conectado a Dez")" = 1 ]' || fail "a posição 10 não conectou"
     # Position 15 sits past the fifth column of the upper box: clicks on its
     # own scroll bar, right of the handle, page it to the end.
-    ((hbar_x > 0)) && xdotool mousemove --sync "$bar_x" "$bar_y" click --repeat 3 --delay 300 1
+    ((hbar_x > 0)) && pointer_to "$bar_x" "$bar_y" && xdotool click --repeat 3 --delay 300 1
     panel_layout 6 "${WIDTH}x$HEIGHT" --scroll columns Image1 || die "sem as medidas da janela (r2t6-layout)"
     click_cell 15 0 "conexão da posição 15" &&
       until_ok 5 '[ "$(events "Conectado a Quinze")" = 1 ]' || fail "a posição 15 não conectou"
     # Then the page to its end, where the window cannot show it all.
-    xdotool mousemove --sync "$wheel_x" "$wheel_y" click --repeat 15 --delay 80 5
+    pointer_to "$wheel_x" "$wheel_y" && xdotool click --repeat 15 --delay 80 5
     panel_layout 6 "${WIDTH}x$HEIGHT" --scroll end Image1 || die "sem as medidas da janela (r2t6-layout)"
     for p in 15 10; do
       name=$([ "$p" = 10 ] && echo Dez || echo Quinze)

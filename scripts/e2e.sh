@@ -137,7 +137,7 @@ until_ok 5 '[ "$(polls)" -ge $((seen + 2)) ]' || fail "o painel parou de consult
 step "roda do mouse sobre as abas"
 geometry
 read -r tx ty <<<"$(panel_tab_point 1)"
-xdotool mousemove --sync "$tx" "$ty" click 5
+pointer_to "$tx" "$ty" && xdotool click 5
 password_dialog() { xdotool search --onlyvisible --name '^SENHA$' | awk 'NR == 1'; }
 if until_ok 5 '[ -n "$(password_dialog)" ]'; then
   ok "a janela SENHA apareceu"
@@ -166,7 +166,7 @@ if [ -z "$bx" ]; then
 else
   windows() { xdotool search --onlyvisible --pid "$panel" | wc -l; }
   shown=$(windows)
-  xdotool mousemove --sync "$bx" "$by" click 1
+  click_at "$bx" "$by"
   # The list is a window of its own; keys typed before it shows would go to the closed box.
   until_ok 5 '[ "$(windows)" -gt "$shown" ]' || fail "a lista do seletor não abriu"
   xdotool key Home Down Down Return
@@ -182,7 +182,7 @@ step "imagem de saída"
 geometry
 panel_layout 2 592x450 Image1 || die "sem as medidas da janela (r2t6-layout)"
 read -r ix iy <<<"$(panel_widget_point Image1)"
-xdotool mousemove --sync "$ix" "$iy" click 1
+click_at "$ix" "$iy"
 if until_ok 10 '! kill -0 $panel'; then
   ok "o programa terminou"
 else

@@ -51,4 +51,12 @@ panel_widget_point() { # object name -> "x y"
 panel_tab_point() { # 0 or 1 -> "x y"
   echo "$((X + WIDTH * (1 + 2 * $1) / 4)) $((Y + tab_y))"
 }
-click_at() { xdotool mousemove --sync "$1" "$2" click 1; }
+# pointer_to X Y: the pointer there. xdotool's --sync waits for the pointer to
+# move, and when it is there already (the same cell clicked again, in the next
+# run's window) it waits 15 s before it gives up: moved only when elsewhere.
+pointer_to() {
+  local X Y SCREEN WINDOW # not the window's X and Y (geometry_of)
+  eval "$(xdotool getmouselocation --shell)"
+  [ "$X $Y" = "$1 $2" ] || xdotool mousemove --sync "$1" "$2"
+}
+click_at() { pointer_to "$1" "$2" && xdotool click 1; }

@@ -24,6 +24,25 @@ session_end() {
   rm -rf "$work"
 }
 
+# in_lanes N VAR COMMAND...: COMMAND N times side by side, VAR set to 0 .. N-1
+# in each (each run makes a session of its own: X server, simulator, folders);
+# then their outputs one after another. Fails when any run failed.
+in_lanes() {
+  local n=$1 var=$2 i status=0 lane_pids=()
+  shift 2
+  for ((i = 0; i < n; i++)); do
+    env "$var=$i" "$@" >"$work/lane$i.log" 2>&1 &
+    lane_pids+=("$!")
+    pids+=("$!")
+  done
+  for ((i = 0; i < n; i++)); do
+    wait "${lane_pids[i]}" || status=1
+    echo "== faixa $((i + 1)) de $n"
+    cat "$work/lane$i.log"
+  done
+  return "$status"
+}
+
 # until_ok SECONDS 'CONDITION': evaluates CONDITION every 50 ms until it holds or the time is up.
 until_ok() {
   local deadline=$(($(date +%s%N) + $1 * 1000000000))

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Two first starts from the menu at once (a double click) on a fresh data
-# folder, twenty times: the folder is prepared once and is complete, one
-# panel opens, and the other start says the panel is already open.
+# folder, eight times: the folder is prepared once and is complete, one
+# panel opens, and the other start says the panel is already open. A launcher
+# that does not wait for the preparation lock failed 57 of 80 such rounds
+# (four runs of twenty): eight rounds all miss it about once in 20000 runs.
 #   firststart.sh LAUNCHER PANEL WINDOWPROBE [ROUNDS]
 # The programs run offscreen under the window probe, which reports every
 # window and answers the launcher's boxes as the operator would.
@@ -9,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=scripts/lib/session.sh
 . "$root/scripts/lib/session.sh"
-launcher_built=$(realpath "$1") panel=$(realpath "$2") probe=$(realpath "$3") rounds=${4:-20}
+launcher_built=$(realpath "$1") panel=$(realpath "$2") probe=$(realpath "$3") rounds=${4:-8}
 
 session
 checks
