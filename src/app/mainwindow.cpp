@@ -48,6 +48,9 @@ QScrollArea* scrollingPage(QWidget* content, const QString& name) {
     auto* area = new QScrollArea;
     area->setObjectName(name);
     area->setFrameShape(QFrame::NoFrame);
+    // Scrolling is for the mouse; keyboard focus keeps its chain through the
+    // page's own fields, as without the area, which would show no focus.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(true);
     area->setWidget(content);
     content->setAutoFillBackground(false);  // setWidget turns it on

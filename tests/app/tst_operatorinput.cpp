@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -477,6 +479,44 @@ private slots:
         QVERIFY(!w->ComboBox2->view()->isVisible());
         QCOMPARE(w->size(), QSize(580, 540));
         QCOMPARE(w->ComboBox2->currentIndex(), 2);
+    }
+
+    // At each quantity the operator chooses, the control page shows all its
+    // cells at the window's size with no scroll bar, in the Linux style and in
+    // the Windows one; and the keyboard never rests on the scrolling page,
+    // which would show no focus.
+    void chosenQuantityShowsItsPageWhole_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<int>("item");
+        const char* names[] = {"01", "02", "03", "04", "05", ">5", ">10"};
+        for (const char* style : {"Fusion", "Windows"})
+            for (int q = 0; q < 7; ++q) QTest::addRow("%s, %s", style, names[q]) << QString::fromLatin1(style) << q;
+    }
+    void chosenQuantityShowsItsPageWhole() {
+        QFETCH(QString, style);
+        QFETCH(int, item);
+        struct StyleFor {
+            QString was = QApplication::style()->name();
+            explicit StyleFor(const QString& name) { QApplication::setStyle(name); }
+            ~StyleFor() { QApplication::setStyle(was); }
+        } styled(style);
+        QCOMPARE(QApplication::style()->name().toLower(), style.toLower());
+        test::DataFolder folder;
+        auto w = shownPanel(folder.path());
+        choose(w->ComboBox2, Pick::Mouse, item, 0);
+        QCOMPARE(w->size(), QSize(quantitySize(item).width, quantitySize(item).height));
+        QApplication::processEvents();
+
+        auto* page = w->findChild<QScrollArea*>(QStringLiteral("ControlarArea"));
+        QVERIFY(page);
+        QVERIFY(!page->horizontalScrollBar()->isVisible());
+        QVERIFY(!page->verticalScrollBar()->isVisible());
+        QCOMPARE(page->widget()->pos(), QPoint(0, 0));
+        QVERIFY(!qobject_cast<QScrollArea*>(QApplication::focusWidget()));
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Tab);
+            QVERIFY2(!qobject_cast<QScrollArea*>(QApplication::focusWidget()), qPrintable(QString::number(i)));
+        }
     }
 
     // ---- the header band ----------------------------------------------------------
