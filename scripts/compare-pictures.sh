@@ -80,7 +80,7 @@ states() (
   geometry_of "$main"
   panel_layout 6 "${WIDTH}x$HEIGHT"
   read -r x y <<<"$(panel_cell_point 7 2)"
-  xdotool mousemove --sync "$x" "$y"
+  pointer_to "$x" "$y"
   sleep 0.5
   picture estados-sob-o-mouse.png
   read -r x y <<<"$(panel_cell_point 3 6)"

@@ -190,7 +190,7 @@ exit_panel() {
   local x y
   geometry
   read -r x y <<<"$(panel_widget_point Image1)"
-  xdotool mousemove --sync $((x + WIDTH - 975)) "$y" click 1 # it keeps to the right edge
+  click_at $((x + WIDTH - 975)) "$y" # it keeps to the right edge
   until_ok 15 '! panel_running'
 }
 exit_panel || die "a imagem de saída não terminou o programa"
@@ -290,7 +290,7 @@ until_ok 5 '[ "$(polls)" -ge $((seen + 2)) ]' || fail "o painel parou de consult
 step "roda do mouse sobre as abas, senha de acesso"
 geometry
 read -r tx ty <<<"$(panel_tab_point 1)"
-xdotool mousemove --sync "$tx" "$ty" click 5
+pointer_to "$tx" "$ty" && xdotool click 5
 until_ok 10 '[ -n "$(window "^SENHA$")" ]' || die "a roda do mouse não pediu a senha de acesso"
 ok "a janela SENHA apareceu"
 xdotool windowfocus --sync "$(window '^SENHA$')" 2>/dev/null || true
