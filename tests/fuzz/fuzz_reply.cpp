@@ -1,26 +1,31 @@
 // Fuzzes what a module can send: every input is written as the module's bytes
 // into a real TCP connection on 127.0.0.1 and read twice, once by the bare
-// reply reader (readStatusReply) and once by a poll tick of a whole panel
-// (TQLM_Mobile offscreen, event log on a temporary database). The connections
-// are accepted once and reused; one is made again only when the panel dropped it.
+// reply reader (readStatusReply) and once by a poll tick of the panel's link
+// (LinkController on the module record of a provisioned data folder, event log
+// on its database, as the panel builds them; the cells the link drives are
+// kept as values, so no widget is built). The connections are accepted once and
+// reused; one is made again only when the panel dropped it.
 //
 // Besides the sanitizers, each input is checked against what the bytes must
 // give: a reply is decoded exactly when they start with "<" and hold 21 bytes,
 // a shorter one is a read failure that drops the link with its message, and a
 // decoded reply's bits are the lamps and relays the panel shows.
 
+#include "support/noeventview.h"
 #include "support/testsupport.h"
 
-#include "app/mainwindow.h"
 #include "core/state.h"
+#include "eventlog/eventlog.h"
 #include "link/linkcontroller.h"
 #include "link/moduleclient.h"
+#include "link/panelview.h"
 #include "link/replyreader.h"
+#include "storage/modulerecords.h"
 #include "storage/table.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMap>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,9 +33,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <tuple>
 
 using namespace r2t6;
 
@@ -94,15 +102,69 @@ void drainPeer(int fd) {
 
 bool bit(std::uint8_t byte, int n) { return (byte >> n) & 1; }
 
+// The control panel's cells as the link leaves them: texts and lamps.
+class ShownCells : public PanelView {
+public:
+    using Key = std::tuple<int, Cell, int>;
+    QString text(int p, Cell cell, int n) const override { return texts.value({p, cell, n}); }
+    void setText(int p, Cell cell, int n, const QString& t) override { texts[{p, cell, n}] = t; }
+    void setTextColor(int, Cell, int, Argb) override {}
+    void setLamp(int p, Cell cell, int n, Lamp lamp) override { lamps[{p, cell, n}] = lamp; }
+    void setCheck(int, int, bool) override {}
+    void clearSelection(int) override {}
+    QMap<Key, QString> texts;
+    QMap<Key, Lamp> lamps;
+    bool shows(int p, Cell cell, int n, Lamp lamp) const {
+        const auto it = lamps.find({p, cell, n});
+        return it != lamps.end() && *it == lamp;
+    }
+};
+
+// The connection password is never asked: the fuzzed module has none.
+class NoPasswordAsked : public ConnectPasswordAsker {
+public:
+    bool ask(const QString&) override {
+        std::fprintf(stderr, "fuzz_reply: connection password asked\n");
+        std::abort();
+    }
+};
+
+// The parts the panel builds on its data folder for the link (see PanelApp::open
+// and start): two connections to the database, the tables, the event log and
+// the link, with the event table prepared and the write position placed.
+struct LinkOnly {
+    explicit LinkOnly(const QString& dbPath)
+        : mainDb(dbPath), reportDb(dbPath), valores(mainDb, kValoresTable), eventos(reportDb, kEventosTable) {
+        valores.open();
+        eventos.open();
+        log = std::make_unique<EventLog>(eventos, state, report);
+        link = std::make_unique<LinkController>(state, valores, cells, *log, tone, asker);
+        log->prepareTable();
+        log->placeWritePosition();
+    }
+    PainelState state;
+    Database mainDb;
+    Database reportDb;
+    Table valores;
+    Table eventos;
+    ShownCells cells;
+    test::NoEventView report;
+    test::ToneCounter tone;
+    NoPasswordAsked asker;
+    std::unique_ptr<EventLog> log;
+    std::unique_ptr<LinkController> link;
+};
+
 struct Harness {
     int argc = 1;
     char name[16] = "fuzz_reply";
     char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
+    QGuiApplication app{argc, argv};
     test::DataFolder folder;
     MessageRecorder messages;
     ScopedMessageSink sink{&messages};
-    std::unique_ptr<TQLM_Mobile> panel;
+    std::array<bool, 4> inverted{false, true, false, true};  // inverted inputs and watched ones take their own branches
+    std::unique_ptr<LinkOnly> panel;
     int listener = -1;
     quint16 port = 0;
     ModuleClient bare;
@@ -115,13 +177,11 @@ struct Harness {
         m.local = QStringLiteral("Fuzz");
         m.posicao = QStringLiteral("01");
         m.porta = QString::number(port);
-        m.enf = {false, true, false, true};  // inverted inputs and watched ones take their own branches
+        m.enf = inverted;
         m.esom = {true, true, false, false};
         folder.addModule(m);
-        panel = std::make_unique<TQLM_Mobile>(folder.path(), std::make_unique<test::ToneCounter>());
-        panel->FormShow();
-        FUZZ_CHECK(panel->tablesOpen());
-        panel->link().client(kPosition).setReadTimeout(kReadTimeoutMs);
+        panel = std::make_unique<LinkOnly>(folder.db());
+        panel->link->client(kPosition).setReadTimeout(kReadTimeoutMs);
         connectPanel();
 
         bare.setHost(QStringLiteral("127.0.0.1"));
@@ -134,9 +194,9 @@ struct Harness {
 
     void connectPanel() {
         if (panelPeer >= 0) ::close(panelPeer);
-        panel->link().connectClick(kPosition);
-        FUZZ_CHECK(panel->link().client(kPosition).isOpen());
-        panel->link().pollTimer(kPosition).stop();  // the fuzzer alone drives the ticks
+        panel->link->connectClick(kPosition);
+        FUZZ_CHECK(panel->link->client(kPosition).isOpen());
+        panel->link->pollTimer(kPosition).stop();  // the fuzzer alone drives the ticks
         panelPeer = acceptOne(listener);
     }
 
@@ -166,24 +226,32 @@ struct Harness {
     }
 
     void tickPanel(const std::uint8_t* data, size_t size) {
-        PainelState& st = panel->state();
+        PainelState& st = panel->state;
         sendAll(panelPeer, data, size);
-        panel->link().pollTick(kPosition);
+        panel->cells.lamps.clear();
+        panel->link->pollTick(kPosition);
         const bool starts = size > 0 && data[0] == '<';
         if (starts && size < size_t(kReplyLength)) {
-            FUZZ_CHECK(!panel->link().client(kPosition).isOpen());
+            FUZZ_CHECK(!panel->link->client(kPosition).isOpen());
             FUZZ_CHECK(messages.texts().contains(
                 QStringLiteral("Conexão resetada pelo módulo 127.0.0.1 ! Conecte novamente.")));
         }
         if (starts && size >= size_t(kReplyLength)) {
-            for (int n = 1; n <= 4; ++n) FUZZ_CHECK(st.Rele[n][kPosition] == bit(data[14], n - 1));
-            FUZZ_CHECK(panel->link().client(kPosition).isOpen());
+            const ShownCells& cells = panel->cells;
+            for (int n = 1; n <= 4; ++n) {
+                const bool active = bit(data[12], n - 1) != inverted[size_t(n - 1)];
+                FUZZ_CHECK(cells.shows(kPosition, Cell::Input, n, active ? Lamp::InputOn : Lamp::InputOff));
+                FUZZ_CHECK(st.Rele[n][kPosition] == bit(data[14], n - 1));
+                FUZZ_CHECK(
+                    cells.shows(kPosition, Cell::Output, n, bit(data[14], n - 1) ? Lamp::OutputOn : Lamp::OutputOff));
+            }
+            FUZZ_CHECK(panel->link->client(kPosition).isOpen());
         }
         FUZZ_CHECK(st.Num_evento >= 0 && st.Num_evento <= 200);
-        FUZZ_CHECK(panel->eventos().recordCount() <= 201);
+        FUZZ_CHECK(panel->eventos.recordCount() <= 201);
 
-        if (panel->link().client(kPosition).isOpen()) {
-            panel->link().client(kPosition).discardInput();
+        if (panel->link->client(kPosition).isOpen()) {
+            panel->link->client(kPosition).discardInput();
             drainPeer(panelPeer);
         } else {
             connectPanel();

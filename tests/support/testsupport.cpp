@@ -5,12 +5,9 @@
 #include "storage/table.h"
 
 #include <sqlite3.h>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 namespace r2t6::test {
 
@@ -232,42 +229,6 @@ bool Simulator::waitLine(const QString& prefix, int timeoutMs) {
 
 bool waitForReply(ModuleClient& c, int bytes, int ms) {
     return QTest::qWaitFor([&] { return c.waiting() >= bytes; }, ms);
-}
-
-void whenModalOpens(std::function<void(QWidget*)> action, int timeoutMs) {
-    auto* poll = new QTimer(qApp);
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, action, started, timeoutMs] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            poll->stop();
-            poll->deleteLater();
-            action(modal);
-        } else if (started->elapsed() > timeoutMs) {
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start(10);
-}
-
-void answerPassword(const QString& text, bool withEnter) {
-    whenModalOpens([text, withEnter](QWidget* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>();
-        if (!edit) return;
-        edit->setFocus();
-        QTest::keyClicks(edit, text);
-        if (withEnter) {
-            QTest::keyClick(edit, Qt::Key_Return);
-            return;
-        }
-        for (auto* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("Ok")) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-    });
 }
 
 void spin(int ms) {

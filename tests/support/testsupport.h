@@ -130,7 +130,8 @@ public:
 
 // Acts on the next modal dialog as soon as it is open (dialogs run their own
 // event loop, so the test has to answer from inside it). Typing text and
-// pressing "Ok" is answerPassword().
+// pressing "Ok" is answerPassword(). These two need the widgets: they are in
+// r2t6_testsupport only (modal.cpp), the rest here in r2t6_testsupport_core too.
 void whenModalOpens(std::function<void(QWidget* dialog)> action, int timeoutMs = 5000);
 void answerPassword(const QString& text, bool withEnter = false);
 
