@@ -99,7 +99,7 @@ utf8_with "$work/help.out" 'padrão' &&
   utf8_with "$work/help.out" 'LOCAL:POSIÇÃO:ENDEREÇO:PORTA:SÉRIE' && utf8_with "$work/help.out" 'lâmpadas' &&
   ok "--help num pipe: UTF-8" || fail "--help num pipe: $(grep -a padr "$work/help.out" | head -n1 | od -c | head -n3)"
 wine "$init_exe" --add-module Sala >/dev/null 2>"$work/error.out" && fail "--add-module inválido aceito"
-utf8_with "$work/error.out" '^Módulo inválido: Sala (use LOCAL:POSIÇÃO' && ok "erro num pipe: UTF-8" ||
+utf8_with "$work/error.out" '^Módulo inválido: "Sala" (use LOCAL:POSIÇÃO' && ok "erro num pipe: UTF-8" ||
   fail "erro num pipe: $(od -c "$work/error.out" | head -n3)"
 script -qfec "wine '$init_exe' --help" /dev/null >"$work/console.out" 2>&1 </dev/null || true
 grep -a -q 'padrão' "$work/console.out" && grep -a -q 'POSIÇÃO' "$work/console.out" && ok "--help num console" ||
