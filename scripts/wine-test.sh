@@ -67,16 +67,22 @@ if [ ! -x "$sim" ]; then
 fi
 
 echo "== Windows: soquete sob wine"
-# A prefix of its own (created on the first start), quiet, without the
-# .NET and HTML engines wine would otherwise offer to install, and without
-# sound drivers (there is no sound card here; the tone keeps its time silently).
-export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEARCH=win64 \
-    WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,winepulse.drv,wineoss.drv="
+# A fresh prefix of its own, quiet, without the .NET and HTML engines wine
+# would otherwise offer to install, and without sound drivers (there is no
+# sound card here; the tone keeps its time silently). It is made by wineboot
+# and checked before use: left to the first program's start, a prefix wineboot
+# leaves incomplete lacks wine's own programs, and winepath then failed.
+work=$out
+# shellcheck source=lib/wine.sh
+. "$root/scripts/lib/wine.sh"
+rm -rf "$out/wineprefix"
+wine_prefix "$out/wineprefix" || { echo "wineboot: $(cat "$work/wineboot.log")" >&2; exit 1; }
 trap 'wineserver -k 2>/dev/null || true' EXIT
 bash "$root/tests/link/socketcheck.sh" "$sim" wine "$out/r2t6-socketcheck.exe" --reset-reads-as-end
 
 echo "== Windows: som, arquivos e trava do painel sob wine"
-wine "$out/r2t6-platformcheck.exe" "$(winepath -w "$out")"
+# The prefix's Z: drive is the machine's root.
+wine "$out/r2t6-platformcheck.exe" "Z:${out//\//\\}"
 
 # The panel's lock held by another process, which is then killed: the next
 # start must find it free.
