@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -224,8 +225,80 @@ void CellDelegate::paint(QPainter* g, const QStyleOptionViewItem& option, const 
     const QRect textRect(icon.right() + 6, r.top(), textRight - icon.right() - 6, r.height());
     g->setPen(ink);
     g->setFont(option.font);
-    g->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text);
+    texts_.draw(*g, textRect, text);
     g->restore();
+}
+
+struct KeptTexts::Laid {
+    QTextLayout layout;
+    qreal yOffset = 0;  // of the lines' block within the rectangle
+    bool clip = false;  // the lines reach outside the rectangle
+    Laid(const QString& text, const QFont& font) : layout(text, font) {}
+};
+
+KeptTexts::KeptTexts() = default;
+KeptTexts::~KeptTexts() = default;
+
+void KeptTexts::draw(QPainter& g, const QRect& r, const QString& text) {
+    constexpr int kFlags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap;
+    if (text.isEmpty() || g.pen().style() == Qt::NoPen) return;
+    const QFont& font = g.font();
+    // Right-to-left alignment, text of several length variants and decorated
+    // fonts take steps of drawText's own that a kept layout cannot repeat.
+    if (g.layoutDirection() == Qt::RightToLeft || text.contains(QChar(0x9c)) || font.underline() || font.overline() ||
+        font.strikeOut()) {
+        g.drawText(r, kFlags, text);
+        return;
+    }
+    Key key{text, font, g.device() ? g.device()->logicalDpiY() : 0, r.size(), g.layoutDirection()};
+    auto it = kept_.constFind(key);
+    if (it == kept_.cend()) {
+        // The steps of drawText for these flags: carriage returns and tabs as
+        // spaces, line feeds as line separators, lines on whole pixels one
+        // under the other until the rectangle is full, the block centred.
+        QString shown = text;
+        for (QChar& c : shown) {
+            if (c == u'\r' || c == u'\t')
+                c = u' ';
+            else if (c == u'\n')
+                c = QChar::LineSeparator;
+        }
+        auto laid = std::make_shared<Laid>(shown, font);
+        QTextOption option;
+        option.setTextDirection(g.layoutDirection());
+        option.setAlignment(Qt::AlignLeft);
+        laid->layout.setTextOption(option);
+        laid->layout.setCacheEnabled(true);
+        const QRectF rf(r);
+        const QFontMetricsF fm(font);
+        const qreal leading = fm.leading();
+        qreal height = -leading;
+        qreal width = 0;
+        laid->layout.beginLayout();
+        for (QTextLine line = laid->layout.createLine(); line.isValid(); line = laid->layout.createLine()) {
+            line.setLineWidth(std::max<qreal>(0, rf.width()));
+            height = std::ceil(height + leading);
+            line.setPosition(QPointF(0, height));
+            height += line.ascent() + line.descent();
+            width = std::max(width, line.naturalTextWidth());
+            if (height >= rf.height()) break;
+        }
+        laid->layout.endLayout();
+        laid->yOffset = (rf.height() - height) / 2;
+        laid->clip = !QRectF(QPointF(0, 0), rf.size()).contains(QRectF(0, laid->yOffset, width, height));
+        // The texts of a panel's cells are a few hundred at most; a font or
+        // size change leaves the old ones behind.
+        if (kept_.size() >= 512) kept_.clear();
+        it = kept_.insert(key, std::move(laid));
+    }
+    const Laid& laid = **it;
+    if (laid.clip) {
+        g.save();
+        g.setClipRect(QRectF(r), Qt::IntersectClip);
+    }
+    const QPointF at(qreal(r.x()), qreal(r.y()) + laid.yOffset);
+    for (int i = 0; i < laid.layout.lineCount(); ++i) laid.layout.lineAt(i).draw(&g, at);
+    if (laid.clip) g.restore();
 }
 
 const QPixmap& CellDelegate::atIconSize(const QPixmap& picture, const QPainter& g) const {

@@ -149,6 +149,8 @@ private slots:
     void cellBoxShowsThePageBehindIt();
     void lampPictureDrawnAsScaledInPlace_data();
     void lampPictureDrawnAsScaledInPlace();
+    void cellTextDrawnAsDrawTextDraws_data();
+    void cellTextDrawnAsDrawTextDraws();
 };
 
 void TstPanelRepaint::unchangedReplyRepaintsNothing_data() {
@@ -395,6 +397,89 @@ void TstPanelRepaint::lampPictureDrawnAsScaledInPlace() {
     QCOMPARE(got, want);
     // And again, as the next paint of the cell finds it.
     QCOMPARE(drawn(lamp), want);
+}
+
+void TstPanelRepaint::cellTextDrawnAsDrawTextDraws_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QSize>("size");       // of the text's rectangle
+    QTest::addColumn<QTransform>("view");  // the painter's
+    QTest::addColumn<int>("direction");    // Qt::LayoutDirection
+
+    QFont cell;
+    cell.setPixelSize(11);
+    cell.setBold(true);
+    QFont points(QStringLiteral("DejaVu Serif"));
+    points.setPointSizeF(9.5);
+    QFont underlined = cell;
+    underlined.setUnderline(true);
+    const QSize one(150, 31);
+    const QTransform none;
+    const int ltr = Qt::LeftToRight;
+    QTest::newRow("input name") << QStringLiteral("Portão da frente") << cell << one << none << ltr;
+    QTest::newRow("name that wraps") << QStringLiteral("Depósito de materiais e ferramentas") << cell << one << none
+                                     << ltr;
+    QTest::newRow("three lines cut at the bottom")
+        << QStringLiteral("Almoxarifado central do segundo andar, sala dos fundos") << cell << one << none << ltr;
+    QTest::newRow("lines well past the bottom")
+        << QStringLiteral(
+               "Almoxarifado central do segundo andar, sala dos fundos, junto à escada de emergência do bloco B")
+        << cell << one << none << ltr;
+    QTest::newRow("a word wider than the cell")
+        << QStringLiteral("Sala_de_máquinas_do_subsolo_número_dois") << cell << one << none << ltr;
+    QTest::newRow("connection cell, location and state")
+        << QStringLiteral("Recepção\nDesconectado") << cell << one << none << ltr;
+    QTest::newRow("carriage return and tab") << QStringLiteral("Sala\r1\tfundos") << cell << one << none << ltr;
+    QTest::newRow("spaces only") << QStringLiteral("   ") << cell << one << none << ltr;
+    QTest::newRow("narrow rectangle") << QStringLiteral("Portaria") << cell << QSize(9, 31) << none << ltr;
+    QTest::newRow("point-size font") << QStringLiteral("Garagem coberta") << points << one << none << ltr;
+    QTest::newRow("underlined font") << QStringLiteral("Garagem") << underlined << one << none << ltr;
+    QTest::newRow("half a pixel off") << QStringLiteral("Portão da frente") << cell << one
+                                      << QTransform::fromTranslate(0.5, 0.25) << ltr;
+    QTest::newRow("scaled 150 %") << QStringLiteral("Depósito de materiais e ferramentas") << cell << one
+                                  << QTransform::fromScale(1.5, 1.5) << ltr;
+    QTest::newRow("right to left") << QStringLiteral("Portaria") << cell << one << none << int(Qt::RightToLeft);
+    QTest::newRow("direction left to the text")
+        << QStringLiteral("Portaria") << cell << one << none << int(Qt::LayoutDirectionAuto);
+}
+
+// A cell's text is drawn from a kept layout exactly as drawText draws it, the
+// first time and again from what was kept, wherever the cell lies and in
+// whatever ink.
+void TstPanelRepaint::cellTextDrawnAsDrawTextDraws() {
+    QFETCH(QString, text);
+    QFETCH(QFont, font);
+    QFETCH(QSize, size);
+    QFETCH(QTransform, view);
+    QFETCH(int, direction);
+
+    KeptTexts kept;
+    auto draw = [&](const QPoint& at, QRgb ink, bool fromKept) {
+        QImage img(3 * kColumnPitch, 4 * kCellHeight, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, PatternWindow::at({x, y}));
+        QPainter g(&img);
+        g.setTransform(view);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setLayoutDirection(Qt::LayoutDirection(direction));
+        g.setPen(QColor::fromRgba(ink));
+        g.setFont(font);
+        const QRect r(at, size);
+        if (fromKept)
+            kept.draw(g, r, text);
+        else
+            g.drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text);
+        return img;
+    };
+    const struct {
+        QPoint at;
+        QRgb ink;
+    } paints[] = {{{28, 0}, 0xff4682b4}, {{2 * kColumnPitch + 28, 3 * kCellHeight}, 0xffc0c0c0}, {{7, 13}, 0xff4682b4}};
+    for (const auto& p : paints) {
+        const QImage want = draw(p.at, p.ink, false);
+        QCOMPARE(draw(p.at, p.ink, true), want);
+    }
+    QVERIFY(kept.size() <= 1);
 }
 
 QTEST_MAIN(TstPanelRepaint)
