@@ -6,7 +6,9 @@
 //       --seconds: length of each polling run (default 60, after a 2 s warm-up);
 //       --long: also memory over time (a 10-minute polling run);
 //       --display: only the fifteen-column rows (X server and offscreen);
-//       --paints: those runs also list their paint events by widget.
+//       --paints: those runs also list their paint events by widget;
+//       --apart: the display rows' runs one after the other, not side by
+//       side with their floors.
 //   painel-r2t6-bench poll [--floor] [--mode normal|storm] [--seconds N] [--journal delete-full|wal-full|wal-normal]
 //   painel-r2t6-bench display [--seconds N] [--paints]
 //       fifteen columns in view in a 2000 x 870 window: N s steady polling
@@ -39,6 +41,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace r2t6::bench;
 
@@ -87,6 +91,64 @@ public:
             ++faults_;
         }
         return r;
+    }
+    // Runs side by side, each on its platform, their windows started together
+    // (awaitPartners): the panel and its floors then measure the same moment
+    // of a machine whose speed drifts from minute to minute.
+    std::vector<Results> runTogether(const std::vector<std::pair<QStringList, QString>>& runs) {
+        struct Child {
+            std::unique_ptr<QProcess> p;
+            QByteArray out;
+            int barriers = 0;
+        };
+        std::vector<Child> children;
+        for (const auto& [args, platform] : runs) {
+            std::fprintf(stderr, "== %s (%s), side by side\n", qPrintable(args.join(u' ')), qPrintable(platform));
+            Child c{std::make_unique<QProcess>(), {}, 0};
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+            env.insert(QStringLiteral("R2T6_BENCH_PAIRED"), QStringLiteral("1"));
+            if (!env.contains(QStringLiteral("R2T6_SIM")))
+                env.insert(QStringLiteral("R2T6_SIM"), QStringLiteral(R2T6_SIM_PATH));
+            c.p->setProcessEnvironment(env);
+            c.p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            c.p->start(exe_, args);
+            children.push_back(std::move(c));
+        }
+        int released = 0;
+        for (;;) {
+            bool running = false;
+            for (Child& c : children) {
+                if (c.p->state() != QProcess::NotRunning) {
+                    running = true;
+                    c.p->waitForReadyRead(20);
+                }
+                c.out += c.p->readAllStandardOutput();
+                c.barriers = int(c.out.count("barrier\n"));
+            }
+            if (!running) break;
+            // Every run still going has reached the next window: all start it.
+            const bool all = std::all_of(children.begin(), children.end(), [&](const Child& c) {
+                return c.barriers > released || c.p->state() == QProcess::NotRunning;
+            });
+            if (all &&
+                std::any_of(children.begin(), children.end(), [&](const Child& c) { return c.barriers > released; })) {
+                ++released;
+                for (Child& c : children)
+                    if (c.p->state() == QProcess::Running) c.p->write("go\n");
+            }
+        }
+        std::vector<Results> results;
+        for (Child& c : children) {
+            c.p->waitForFinished(-1);
+            c.out += c.p->readAllStandardOutput();
+            if (c.p->exitStatus() != QProcess::NormalExit || c.p->exitCode() != 0) {
+                std::fprintf(stderr, "   (run reported a fault: exit %d)\n", c.p->exitCode());
+                ++faults_;
+            }
+            results.push_back(parseResults(c.out));
+        }
+        return results;
     }
     Results poll(bool floor, const QString& mode, const QString& journal = {}, int seconds = 0) {
         QStringList a{QStringLiteral("poll"), QStringLiteral("--mode"), mode, QStringLiteral("--seconds"),
@@ -265,43 +327,45 @@ void memoryFigure(Driver& d) {
 // References: steady polling against the bare poller over the same modules,
 // the changes against the durable floor (the bare poller that also records
 // every change, each step's records committed and synced, as the panel must).
-void displayFigure(Driver& d, bool listPaints) {
+void displayFigure(Driver& d, bool listPaints, bool apart) {
     const int seconds = std::min(d.seconds(), 30);
     QStringList args{QStringLiteral("display"), QStringLiteral("--seconds"), QString::number(seconds)};
     if (listPaints) args << QStringLiteral("--paints");
     const QStringList floorArgs{QStringLiteral("floor-display"), QStringLiteral("--seconds"), QString::number(seconds)};
-    const Results bare = d.run(floorArgs);
-    const Results durable = d.run(QStringList(floorArgs) << QStringLiteral("--durable"));
-    auto b = [&](const char* k) { return bare.value(QString::fromLatin1(k), NAN); };
-    auto f = [&](const char* k) { return durable.value(QString::fromLatin1(k), NAN); };
+    const QStringList durableArgs = QStringList(floorArgs) << QStringLiteral("--durable");
 
     // The floors themselves, each window against the bare poller's steady one.
-    const QString kFloors = QStringLiteral("6 floors");
-    for (const auto& [name, r] :
-         {std::pair{QStringLiteral("bare"), &bare}, std::pair{QStringLiteral("durable"), &durable}}) {
-        auto v = [&](const char* k) { return r->value(QString::fromLatin1(k), NAN); };
-        d.add(kFloors, QStringLiteral("%1: CPU s/s, steady (ref: bare)").arg(name), v("cpu_steady"), b("cpu_steady"));
-        d.add(kFloors, QStringLiteral("%1: CPU s/s, 15 changes/s (ref: bare)").arg(name), v("cpu_toggling"),
-              b("cpu_steady"));
-        d.add(kFloors, QStringLiteral("%1: wake-ups/s, steady (ref: bare)").arg(name), v("wakeups_steady_per_s"),
-              b("wakeups_steady_per_s"));
-        d.add(kFloors, QStringLiteral("%1: wake-ups/s, 15 changes/s (ref: bare)").arg(name),
-              v("wakeups_toggling_per_s"), b("wakeups_steady_per_s"));
-        for (const char* window : {"steady", "toggling"})
-            for (auto it = r->cbegin(); it != r->cend(); ++it) {
-                const QString p = QStringLiteral("sys_%1_").arg(QLatin1String(window));
-                if (!it.key().startsWith(p) || (it.value() < 1 && it.key() != p + QStringLiteral("all"))) continue;
-                const QString kind = it.key().mid(p.size());
-                d.add(kFloors,
-                      QStringLiteral("%1: system calls/s, %2: %3 (ref: bare steady)")
-                          .arg(name, QLatin1String(qstrcmp(window, "steady") == 0 ? "steady" : "15 changes/s"), kind),
-                      it.value(), bare.value(QStringLiteral("sys_steady_") + kind, NAN));
-            }
-        d.add(kFloors, QStringLiteral("%1: resident memory, MB").arg(name), v("rss_mb"), NAN);
-    }
-    const bool recorded = f("records_stored") == f("records_expected") && f("write_failures") == 0;
-    d.add(kFloors, QStringLiteral("durable: every change recorded"), recorded ? 1 : 0, NAN, QStringLiteral("1"),
-          recorded);
+    auto floorRows = [&](const QString& kFloors, const Results& bare, const Results& durable) {
+        auto b = [&](const char* k) { return bare.value(QString::fromLatin1(k), NAN); };
+        auto f = [&](const char* k) { return durable.value(QString::fromLatin1(k), NAN); };
+        for (const auto& [name, r] :
+             {std::pair{QStringLiteral("bare"), &bare}, std::pair{QStringLiteral("durable"), &durable}}) {
+            auto v = [&](const char* k) { return r->value(QString::fromLatin1(k), NAN); };
+            d.add(kFloors, QStringLiteral("%1: CPU s/s, steady (ref: bare)").arg(name), v("cpu_steady"),
+                  b("cpu_steady"));
+            d.add(kFloors, QStringLiteral("%1: CPU s/s, 15 changes/s (ref: bare)").arg(name), v("cpu_toggling"),
+                  b("cpu_steady"));
+            d.add(kFloors, QStringLiteral("%1: wake-ups/s, steady (ref: bare)").arg(name), v("wakeups_steady_per_s"),
+                  b("wakeups_steady_per_s"));
+            d.add(kFloors, QStringLiteral("%1: wake-ups/s, 15 changes/s (ref: bare)").arg(name),
+                  v("wakeups_toggling_per_s"), b("wakeups_steady_per_s"));
+            for (const char* window : {"steady", "toggling"})
+                for (auto it = r->cbegin(); it != r->cend(); ++it) {
+                    const QString p = QStringLiteral("sys_%1_").arg(QLatin1String(window));
+                    if (!it.key().startsWith(p) || (it.value() < 1 && it.key() != p + QStringLiteral("all"))) continue;
+                    const QString kind = it.key().mid(p.size());
+                    d.add(
+                        kFloors,
+                        QStringLiteral("%1: system calls/s, %2: %3 (ref: bare steady)")
+                            .arg(name, QLatin1String(qstrcmp(window, "steady") == 0 ? "steady" : "15 changes/s"), kind),
+                        it.value(), bare.value(QStringLiteral("sys_steady_") + kind, NAN));
+                }
+            d.add(kFloors, QStringLiteral("%1: resident memory, MB").arg(name), v("rss_mb"), NAN);
+        }
+        const bool recorded = f("records_stored") == f("records_expected") && f("write_failures") == 0;
+        d.add(kFloors, QStringLiteral("durable: every change recorded"), recorded ? 1 : 0, NAN, QStringLiteral("1"),
+              recorded);
+    };
 
     // System calls by kind, each beside the floor's of the same window; kinds
     // below one call a second on both sides are left out.
@@ -325,8 +389,10 @@ void displayFigure(Driver& d, bool listPaints) {
     };
     // Targets as ratios to the floors measured in the same run: absolute
     // figures do not carry from one machine to another.
-    auto rows = [&](const QString& fig, const Results& r, bool targets) {
+    auto rows = [&](const QString& fig, const Results& r, const Results& bare, const Results& durable, bool targets) {
         auto v = [&](const char* k) { return r.value(QString::fromLatin1(k), NAN); };
+        auto b = [&](const char* k) { return bare.value(QString::fromLatin1(k), NAN); };
+        auto f = [&](const char* k) { return durable.value(QString::fromLatin1(k), NAN); };
         const double steady = v("cpu_steady"), toggling = v("cpu_toggling"), rss = v("rss_mb");
         auto target = [&](const QString& text, bool met) {
             return std::pair{targets ? text : QString(), targets ? int(met) : -1};
@@ -360,11 +426,26 @@ void displayFigure(Driver& d, bool listPaints) {
                            v("last_change_shown") == 15 && v("file_holds_events") == 1;
         d.add(fig, QStringLiteral("every change recorded and shown"), sound ? 1 : 0, NAN, QStringLiteral("1"), sound);
     };
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        std::fprintf(stderr, "no DISPLAY: the X server rows are left out (scripts/bench.sh starts Xvfb)\n");
-    else
-        rows(kFig6x, d.run(args, QStringLiteral("xcb")), true);
-    rows(kFig6o, d.run(args), false);
+    const bool onX = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (!onX) std::fprintf(stderr, "no DISPLAY: the X server rows are left out (scripts/bench.sh starts Xvfb)\n");
+    if (apart) {
+        // One run after the other, the floors once for both platforms.
+        const Results bare = d.run(floorArgs);
+        const Results durable = d.run(durableArgs);
+        floorRows(QStringLiteral("6 floors"), bare, durable);
+        if (onX) rows(kFig6x, d.run(args, QStringLiteral("xcb")), bare, durable, true);
+        rows(kFig6o, d.run(args), bare, durable, false);
+        return;
+    }
+    // Each platform's panel run beside both floors of its own.
+    const QString offscreen = QStringLiteral("offscreen");
+    for (const bool x : {true, false}) {
+        if (x && !onX) continue;
+        const std::vector<Results> r = d.runTogether(
+            {{args, x ? QStringLiteral("xcb") : offscreen}, {floorArgs, offscreen}, {durableArgs, offscreen}});
+        floorRows(x ? QStringLiteral("6 floors beside X") : QStringLiteral("6 floors beside offscreen"), r[1], r[2]);
+        rows(x ? kFig6x : kFig6o, r[0], r[1], r[2], x);
+    }
 }
 
 int driverMain(int argc, char** argv) {
@@ -375,7 +456,7 @@ int driverMain(int argc, char** argv) {
     const bool listPaints = flag(argc, argv, "--paints");
     if (flag(argc, argv, "--display")) {
         // Only the real-display rows.
-        displayFigure(d, listPaints);
+        displayFigure(d, listPaints, flag(argc, argv, "--apart"));
         d.print();
         return d.faults() ? 1 : 0;
     }
@@ -383,7 +464,7 @@ int driverMain(int argc, char** argv) {
     stormFigure(d);
     startupFigure(d);
     clickFigure(d);
-    displayFigure(d, listPaints);
+    displayFigure(d, listPaints, flag(argc, argv, "--apart"));
     if (flag(argc, argv, "--long")) memoryFigure(d);
     d.print();
     if (d.writeCsv(out)) std::printf("\nwritten: %s/results.csv\n", qPrintable(QDir(out).absolutePath()));

@@ -1,5 +1,6 @@
 #include "measure.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -72,6 +73,22 @@ void spinUntil(int ms, const std::function<bool()>& done) {
 }
 
 }  // namespace
+
+void awaitPartners() {
+    if (qEnvironmentVariableIsEmpty("R2T6_BENCH_PAIRED")) return;
+    std::printf("barrier\n");
+    std::fflush(stdout);
+    // The driver answers with one line once every run is here; read byte by
+    // byte, so nothing of a later answer is taken early.
+    auto answered = [] {
+        pollfd in{0, POLLIN, 0};
+        return ::poll(&in, 1, 0) > 0;
+    };
+    spinUntil(300000, answered);
+    char c = 0;
+    while (answered() && ::read(0, &c, 1) == 1 && c != '\n') {
+    }
+}
 
 double wakeups() { return statusField("/proc/thread-self/status", "voluntary_ctxt_switches").toDouble(); }
 

@@ -40,6 +40,12 @@ private:
 };
 
 double cpuSeconds();  // user + system time of this process
+
+// When the driver runs the panel and its floors side by side
+// (R2T6_BENCH_PAIRED set), each run waits at the start of every window until
+// all have reached it, so that their windows share the same moment of the
+// machine; the event loop runs meanwhile. Otherwise returns at once.
+void awaitPartners();
 // Voluntary context switches of the calling thread so far: the times it went
 // to sleep and was woken again (from /proc/thread-self/status).
 double wakeups();

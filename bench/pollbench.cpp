@@ -173,6 +173,7 @@ struct Window {
 Window measure(TickProbe& ticks, int seconds, const std::function<void(bool)>& setMeasuring = {}) {
     ticks.period.reserve(seconds * 60 + 1000);
     ticks.work.reserve(seconds * 60 + 1000);
+    awaitPartners();
     runFor(kWarmupMs);
     ticks.measuring = true;
     if (setMeasuring) setMeasuring(true);
@@ -393,6 +394,7 @@ struct ToggleWindow {
 // `seconds` of toggling, measured, then half a second for the last change
 // to reach every position; setCounting brackets the measured part.
 ToggleWindow measureToggling(Toggler& toggle, int seconds, const std::function<void(bool)>& setCounting = {}) {
+    awaitPartners();
     if (setCounting) setCounting(true);
     QElapsedTimer wall;
     wall.start();

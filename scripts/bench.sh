@@ -5,9 +5,12 @@
 #   --long       also memory over time: one more polling run of 10 minutes
 #   --display    only the fifteen-column rows, on Xvfb and offscreen, and their two
 #                floors: the bare poller and the durable one, which records every
-#                input change as the panel must (about 7 min; with --seconds N
-#                each of their two windows lasts N s, at most 30; windows much
-#                shorter than 30 s give noisy figures)
+#                input change as the panel must. Each panel run goes side by side
+#                with both floors, their windows started together, so that the
+#                ratios compare the same moment of the machine (--apart: one
+#                after the other, as before). With --seconds N each of the two
+#                windows lasts N s, at most 30 (about 3 min with 30 s); much
+#                shorter windows give noisy figures
 #   --paints     the fifteen-column runs also list their paint events by widget
 # BUILD_DIR chooses the build folder (default build/).
 set -euo pipefail
