@@ -27,7 +27,6 @@
 #include <QPaintEvent>
 #include <QProcess>
 #include <QSet>
-#include <QTableWidget>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
@@ -154,9 +153,9 @@ bool fileHoldsEvents(const test::DataFolder& folder, const std::deque<QString>& 
     return true;
 }
 
-QString gridRow(QTableWidget* grid, int row) {
+QString gridRow(EventGrid* grid, int row) {
     QStringList texts;
-    for (int c = 0; c < grid->columnCount(); ++c) texts << grid->item(row, c)->text();
+    for (int c = 0; c < grid->columnCount(); ++c) texts << grid->text(row, c);
     return texts.join(u'|');
 }
 
@@ -284,7 +283,7 @@ int panelRun(const PollOptions& o) {
     // committed records are in the grid; the time of a store runs from one to
     // the other. Records are counted by the event number, which moves on by
     // one for each (a record's row is its number).
-    QTableWidget* grid = w.reportWindow().StringGrid1;
+    EventGrid* grid = w.reportWindow().StringGrid1;
     bool measuring = false;
     int stores = 0;
     int storesMeasured = 0;
@@ -601,7 +600,7 @@ int displayRun(const PollOptions& o, bool listPaints) {
     // and 200 are left out: when the ring wraps, event 200 takes the record of
     // event 199, whose row stays in the grid.
     std::deque<QString> newest;
-    QTableWidget* grid = w.reportWindow().StringGrid1;
+    EventGrid* grid = w.reportWindow().StringGrid1;
     for (int k = 1; k <= 30; ++k) {
         const int row = (w.state().Num_evento - k + kGridRows) % kGridRows;
         if (row < kGridRows - 2) newest.push_back(gridRow(grid, row));

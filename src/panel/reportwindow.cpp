@@ -4,13 +4,13 @@
 #include "panel/deletepassworddialog.h"
 #include "storage/table.h"
 
+#include <QAbstractTableModel>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTableWidget>
 #include <QTimer>
 
 namespace r2t6 {
@@ -35,15 +35,89 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
 }
 }  // namespace
 
+class EventGrid::Texts : public QAbstractTableModel {
+public:
+    Texts(int rows, const QStringList& headers, QObject* parent)
+        : QAbstractTableModel(parent), rows_(rows), headers_(headers), cells_(size_t(rows) * size_t(headers.size())) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(headers_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+        return at(index.row(), index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        // Numbered rows, as a grid of items would name them; the row header is hidden.
+        if (orientation == Qt::Vertical) {
+            if (role == Qt::DisplayRole) return section + 1;
+            if (role == Qt::TextAlignmentRole) return int(Qt::AlignVCenter);
+            return {};
+        }
+        return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(headers_.value(section)) : QVariant();
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    const QString& at(int row, int column) const {
+        return cells_[size_t(row) * size_t(columnCount()) + size_t(column)];
+    }
+
+    // One notice for the cells of the row that changed.
+    void setRow(int row, const QStringList& columns) {
+        int first = -1, last = -1;
+        for (int c = 0; c < columnCount(); ++c) {
+            QString& cell = cells_[size_t(row) * size_t(columnCount()) + size_t(c)];
+            const QString text = columns.value(c);
+            if (cell == text) continue;
+            cell = text;
+            if (first < 0) first = c;
+            last = c;
+        }
+        if (first >= 0) emit dataChanged(index(row, first), index(row, last), {Qt::DisplayRole, Qt::EditRole});
+    }
+
+    void clearAll() {
+        for (QString& cell : cells_) cell.clear();
+        emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1), {Qt::DisplayRole, Qt::EditRole});
+    }
+
+private:
+    int rows_;
+    QStringList headers_;
+    std::vector<QString> cells_;
+};
+
+EventGrid::EventGrid(int rows, const QStringList& headers, QWidget* parent)
+    : QTableView(parent), texts_(new Texts(rows, headers, this)) {
+    setModel(texts_);
+}
+
+EventGrid::~EventGrid() = default;
+int EventGrid::rowCount() const { return texts_->rowCount(); }
+int EventGrid::columnCount() const { return texts_->columnCount(); }
+
+QString EventGrid::text(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
+    return texts_->at(row, column);
+}
+
+void EventGrid::setRow(int row, const QStringList& columns) {
+    if (row >= 0 && row < rowCount()) texts_->setRow(row, columns);
+}
+
+void EventGrid::clearAll() { texts_->clearAll(); }
+
 ReportWindow::ReportWindow(PainelState& state, QWidget* parent) : QWidget(parent, Qt::Window), st_(state) {
     setObjectName(QStringLiteral("Form_Registros"));
     setWindowTitle(QStringLiteral("Relatorio de Eventos"));
 
-    StringGrid1 = new QTableWidget(kGridRows, kColumns, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     QStringList headers;
     for (const GridColumn& c : kGridColumns) headers << QString::fromUtf16(c.header);
-    StringGrid1->setHorizontalHeaderLabels(headers);
+    StringGrid1 = new EventGrid(kGridRows, headers, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     for (int c = 0; c < kColumns; ++c)
         if (kGridColumns[c].width > 0) StringGrid1->setColumnWidth(c, kGridColumns[c].width);
     StringGrid1->verticalHeader()->hide();
@@ -61,8 +135,6 @@ ReportWindow::ReportWindow(PainelState& state, QWidget* parent) : QWidget(parent
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     StringGrid1->setPalette(pal);
-    for (int r = 0; r < kGridRows; ++r)
-        for (int c = 0; c < kColumns; ++c) StringGrid1->setItem(r, c, new QTableWidgetItem);
 
     int gridWidth = 2 * StringGrid1->frameWidth() + StringGrid1->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < kColumns; ++c) gridWidth += StringGrid1->columnWidth(c);
@@ -93,10 +165,7 @@ ReportWindow::~ReportWindow() = default;
 
 void ReportWindow::setCaption(const QString& caption) { setWindowTitle(caption); }
 
-void ReportWindow::setRow(int row, const QStringList& columns) {
-    if (row < 0 || row >= kGridRows) return;
-    for (int c = 0; c < kColumns; ++c) StringGrid1->item(row, c)->setText(columns.value(c));
-}
+void ReportWindow::setRow(int row, const QStringList& columns) { StringGrid1->setRow(row, columns); }
 
 int ReportWindow::selectedRow() const {
     const QModelIndexList rows = StringGrid1->selectionModel()->selectedRows();
@@ -112,7 +181,7 @@ void ReportWindow::selectRow(int row) {
     StringGrid1->selectRow(row);
     // A hidden grid is scrolled when it is shown: every event would otherwise move it unseen.
     if (StringGrid1->isVisible())
-        StringGrid1->scrollToItem(StringGrid1->item(row, 0));
+        StringGrid1->scrollTo(StringGrid1->model()->index(row, 0));
     else
         scrollPending_ = row;
 }
@@ -120,14 +189,11 @@ void ReportWindow::selectRow(int row) {
 void ReportWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (scrollPending_ < 0) return;
-    StringGrid1->scrollToItem(StringGrid1->item(scrollPending_, 0));
+    StringGrid1->scrollTo(StringGrid1->model()->index(scrollPending_, 0));
     scrollPending_ = -1;
 }
 
-void ReportWindow::clearAll() {
-    for (int r = 0; r < kGridRows; ++r)
-        for (int c = 0; c < kColumns; ++c) StringGrid1->item(r, c)->setText(QString());
-}
+void ReportWindow::clearAll() { StringGrid1->clearAll(); }
 
 void ReportWindow::Button1Click() {
     // Start-up could not open the event table: there is nothing to delete.

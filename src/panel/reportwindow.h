@@ -3,15 +3,34 @@
 
 #include "eventlog/eventlog.h"
 
+#include <QTableView>
 #include <QWidget>
 
-class QTableWidget;
 class QPushButton;
 class QTimer;
 
 namespace r2t6 {
 
 class DeletePasswordDialog;
+
+// StringGrid1: the read-only grid of 201 rows of eight texts. A record changes
+// a row with one notice to the view, whether it is shown or not: a table of
+// widget items sent one per changed cell, at every record.
+class EventGrid : public QTableView {
+    Q_OBJECT
+public:
+    EventGrid(int rows, const QStringList& headers, QWidget* parent);
+    ~EventGrid() override;
+    int rowCount() const;
+    int columnCount() const;
+    QString text(int row, int column) const;
+    void setRow(int row, const QStringList& columns);
+    void clearAll();
+
+private:
+    class Texts;
+    Texts* texts_;
+};
 
 class ReportWindow : public QWidget, public EventView {
     Q_OBJECT
@@ -28,7 +47,7 @@ public:
     void selectRow(int row) override;
     void clearAll() override;
 
-    QTableWidget* StringGrid1 = nullptr;
+    EventGrid* StringGrid1 = nullptr;
     QPushButton* Button1 = nullptr;  // "Apagar"
     QPushButton* Button2 = nullptr;  // "Salvar", disabled
     QPushButton* Button3 = nullptr;  // "Sair"

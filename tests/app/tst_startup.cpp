@@ -19,7 +19,6 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QtTest>
 
 using namespace r2t6;
@@ -60,15 +59,14 @@ private slots:
         folder.addEvents(rowsBefore);
         auto w = startPanel(folder);
         QCOMPARE(folder.rowCount(kEventosTable), rowsAfter);
-        QTableWidget* grid = w->reportWindow().StringGrid1;
+        EventGrid* grid = w->reportWindow().StringGrid1;
         QCOMPARE(grid->rowCount(), 201);
-        QCOMPARE(grid->item(0, 0) ? grid->item(0, 0)->text() : QString(), firstIndice);
+        QCOMPARE(grid->text(0, 0), firstIndice);
         if (rowsAfter == 1) {
-            QVERIFY(!grid->item(1, 0) || grid->item(1, 0)->text().isEmpty());
-            for (int c = 1; c < 8 && rowsBefore == 0; ++c)
-                QVERIFY(!grid->item(0, c) || grid->item(0, c)->text().isEmpty());
+            QVERIFY(grid->text(1, 0).isEmpty());
+            for (int c = 1; c < 8 && rowsBefore == 0; ++c) QVERIFY(grid->text(0, c).isEmpty());
         } else {
-            QCOMPARE(grid->item(200, 1)->text(), QStringLiteral("T200"));
+            QCOMPARE(grid->text(200, 1), QStringLiteral("T200"));
         }
         QVERIFY(messages->entries.empty());
     }

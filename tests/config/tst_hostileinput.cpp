@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
-#include <QTableWidget>
 
 using namespace r2t6;
 using namespace r2t6::test;
@@ -174,7 +173,7 @@ void TestHostileInput::hostileNamesTravelVerbatim() {
     QCOMPARE(rig.descriptions(QStringLiteral("Entrada")).value(0), m.local + QStringLiteral(": E1-ON"));
     // The report grid shows the record as stored.
     const int row = rig.st().Num_evento - 1;
-    QCOMPARE(rig.w->reportWindow().StringGrid1->item(row, 2)->text(), m.local + QStringLiteral(": E4-OFF"));
+    QCOMPARE(rig.w->reportWindow().StringGrid1->text(row, 2), m.local + QStringLiteral(": E4-OFF"));
     QCOMPARE(storedRecords(rig.folder, kColumns), recordsBefore);
     QVERIFY(rig.messages.entries.empty());
 }

@@ -17,7 +17,6 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
-#include <QTableWidget>
 #include <QTime>
 #include <cstdio>
 
@@ -55,11 +54,13 @@ int main(int argc, char** argv) {
                QString::number(++seq);
     };
     // A grid row is written once its record is committed; the row is the record's number.
-    QTableWidget* grid = w.reportWindow().StringGrid1;
-    QObject::connect(grid, &QTableWidget::itemChanged, [&](QTableWidgetItem* item) {
-        if (item->column() != kHoraColumn) return;
-        say("posted " + QByteArray::number(item->row()) + ' ' + item->text().toUtf8());
-    });
+    EventGrid* grid = w.reportWindow().StringGrid1;
+    QObject::connect(grid->model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         if (from.column() > kHoraColumn || to.column() < kHoraColumn) return;
+                         for (int row = from.row(); row <= to.row(); ++row)
+                             say("posted " + QByteArray::number(row) + ' ' + grid->text(row, kHoraColumn).toUtf8());
+                     });
 
     QList<int> polled;
     for (int p = 1; p <= kPositions; ++p) {

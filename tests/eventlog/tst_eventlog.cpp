@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -43,7 +42,7 @@ struct Run {
         st.Qual_IP = ip;
         log.Registrar_LogConexao();
     }
-    QString cell(int row, int column) const { return win.StringGrid1->item(row, column)->text(); }
+    QString cell(int row, int column) const { return win.StringGrid1->text(row, column); }
 
     Database db;
     Table eventos;
@@ -638,8 +637,8 @@ void TstEventLog::operatorReportWindow() {
     QVERIFY(!report.isVisible());
     QTest::keyClick(win->focusWidget() ? win->focusWidget() : win, Qt::Key_F2);
     QVERIFY(QTest::qWaitForWindowExposed(&report));
-    QCOMPARE(report.StringGrid1->item(0, 2)->text(), QStringLiteral("Conectado a Casa"));
-    QCOMPARE(report.StringGrid1->item(1, 2)->text(), QStringLiteral("Desconectado de Casa"));
+    QCOMPARE(report.StringGrid1->text(0, 2), QStringLiteral("Conectado a Casa"));
+    QCOMPARE(report.StringGrid1->text(1, 2), QStringLiteral("Desconectado de Casa"));
 
     QString focus;
     test::answerWithKeys(typed, Qt::Key(key), &focus);
@@ -652,10 +651,10 @@ void TstEventLog::operatorReportWindow() {
     QCOMPARE(rig.folder.rowCount(kEventosTable), deletes ? 1 : rows);
     if (deletes) {
         QCOMPARE(rig.st().Num_evento, 0);
-        for (int c = 0; c < 8; ++c) QVERIFY(report.StringGrid1->item(0, c)->text().isEmpty());
+        for (int c = 0; c < 8; ++c) QVERIFY(report.StringGrid1->text(0, c).isEmpty());
     } else {
         QCOMPARE(rig.st().Num_evento, 2);
-        QCOMPARE(report.StringGrid1->item(1, 2)->text(), QStringLiteral("Desconectado de Casa"));
+        QCOMPARE(report.StringGrid1->text(1, 2), QStringLiteral("Desconectado de Casa"));
     }
 
     test::clickAt(&report, test::middleOf(report.Button3));

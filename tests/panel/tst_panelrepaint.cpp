@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTableWidget>
 #include <algorithm>
 
 using namespace r2t6;
@@ -249,8 +248,8 @@ void TstPanelRepaint::changedLampRepaintsOnlyItsCell() {
     QVERIFY2(pixels <= qint64(cellRect.width()) * cellRect.height(), qPrintable(log.describe()));
     // An input change is recorded: into the grid of the hidden report window, without painting it.
     if (Cell(cell) == Cell::Input) {
-        const QTableWidget* grid = rig.w->reportWindow().StringGrid1;
-        QCOMPARE(grid->item(rig.st().Num_evento - 1, 2)->text(), QStringLiteral("Casa: E%1-ON").arg(n));
+        const EventGrid* grid = rig.w->reportWindow().StringGrid1;
+        QCOMPARE(grid->text(rig.st().Num_evento - 1, 2), QStringLiteral("Casa: E%1-ON").arg(n));
     }
 }
 
@@ -275,12 +274,12 @@ void TstPanelRepaint::hiddenReportWindowDoesNotPaint() {
     QVERIFY(last > 4);
     QCOMPARE(report.windowTitle(), test::texto::kCaption + QString::number(last));
     QCOMPARE(report.selectedRow(), last);
-    QCOMPARE(report.StringGrid1->item(last, 0)->text(), QString::number(last));
+    QCOMPARE(report.StringGrid1->text(last, 0), QString::number(last));
     QString stored;
     for (const QVariantMap& r : rig.folder.rows(kEventosTable))
         if (r.value(col::Indice).toInt() == last) stored = r.value(col::Descricao).toString();
     QVERIFY(!stored.isEmpty());
-    QCOMPARE(report.StringGrid1->item(last, 2)->text(), stored);
+    QCOMPARE(report.StringGrid1->text(last, 2), stored);
 
     // Shown: the latest row is in view and selected.
     report.show();

@@ -44,7 +44,6 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -174,7 +173,7 @@ int main(int argc, char** argv) {
         ReportWindow& r = window.reportWindow();
         r.show();
         QCoreApplication::processEvents();
-        QTableWidget* grid = r.StringGrid1;
+        EventGrid* grid = r.StringGrid1;
         QString rows;
         for (int row = 0; row < grid->rowCount(); ++row) {
             const QRect cell = grid->visualRect(grid->model()->index(row, 1));
