@@ -167,6 +167,8 @@ struct Window {
     double anonAt60 = 0;  // of which anonymous (heap), MB
 };
 
+Window measuredWindow(TickProbe& ticks, int seconds, const std::function<void(bool)>& setMeasuring);
+
 // Runs the measuring window: warm-up, then `seconds` of polling with CPU and
 // wall time taken around it, and the resident size after a minute.
 Window measure(TickProbe& ticks, int seconds, const std::function<void(bool)>& setMeasuring = {}) {
@@ -174,6 +176,12 @@ Window measure(TickProbe& ticks, int seconds, const std::function<void(bool)>& s
     ticks.work.reserve(seconds * 60 + 1000);
     awaitPartners();
     runFor(kWarmupMs);
+    return measuredWindow(ticks, seconds, setMeasuring);
+}
+
+// The measured part of a window, after the warm-up (a function of its own, so
+// that an instruction count can take it alone: scripts/bench-instructions.sh).
+[[gnu::noinline]] Window measuredWindow(TickProbe& ticks, int seconds, const std::function<void(bool)>& setMeasuring) {
     ticks.measuring = true;
     if (setMeasuring) setMeasuring(true);
     QElapsedTimer wall;
