@@ -345,6 +345,8 @@ void displayFigure(Driver& d, bool listPaints, bool apart) {
                   b("cpu_steady"));
             d.add(kFloors, QStringLiteral("%1: CPU s/s, 15 changes/s (ref: bare)").arg(name), v("cpu_toggling"),
                   b("cpu_steady"));
+            d.add(kFloors, QStringLiteral("%1: CPU s/s in the kernel, steady / 15 changes/s").arg(name),
+                  v("cpu_sys_steady"), v("cpu_sys_toggling"));
             d.add(kFloors, QStringLiteral("%1: wake-ups/s, steady (ref: bare)").arg(name), v("wakeups_steady_per_s"),
                   b("wakeups_steady_per_s"));
             d.add(kFloors, QStringLiteral("%1: wake-ups/s, 15 changes/s (ref: bare)").arg(name),
@@ -402,6 +404,10 @@ void displayFigure(Driver& d, bool listPaints, bool apart) {
         auto [t2, m2] = target(QStringLiteral("ratio <= 1.3"), toggling <= 1.3 * f("cpu_toggling"));
         d.add(fig, QStringLiteral("CPU s/s, 15 input changes/s (ref: durable floor)"), toggling, f("cpu_toggling"), t2,
               m2);
+        d.add(fig, QStringLiteral("CPU s/s in the kernel, steady (ref: bare)"), v("cpu_sys_steady"),
+              b("cpu_sys_steady"));
+        d.add(fig, QStringLiteral("CPU s/s in the kernel, 15 changes/s (ref: durable)"), v("cpu_sys_toggling"),
+              f("cpu_sys_toggling"));
         d.add(fig, QStringLiteral("wake-ups/s, steady polling (ref: bare)"), v("wakeups_steady_per_s"),
               b("wakeups_steady_per_s"));
         d.add(fig, QStringLiteral("wake-ups/s, 15 input changes/s (ref: durable)"), v("wakeups_toggling_per_s"),

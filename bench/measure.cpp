@@ -39,6 +39,12 @@ double cpuSeconds() {
     return sec(u.ru_utime) + sec(u.ru_stime);
 }
 
+double cpuSystemSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
+}
+
 double rssMb(const char* field) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;

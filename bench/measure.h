@@ -39,7 +39,8 @@ private:
     std::vector<double> v_;
 };
 
-double cpuSeconds();  // user + system time of this process
+double cpuSeconds();        // user + system time of this process
+double cpuSystemSeconds();  // of which in the kernel (split by the kernel's sampling)
 
 // When the driver runs the panel and its floors side by side
 // (R2T6_BENCH_PAIRED set), each run waits at the start of every window until

@@ -162,6 +162,7 @@ QString gridRow(EventGrid* grid, int row) {
 struct Window {
     double wallS = 0;
     double cpuS = 0;
+    double systemS = 0;   // of cpuS, in the kernel
     double wakeups = 0;   // voluntary context switches of the user-interface thread
     double rssAt60 = 0;   // MB, 0 when the run was shorter
     double anonAt60 = 0;  // of which anonymous (heap), MB
@@ -187,6 +188,7 @@ Window measure(TickProbe& ticks, int seconds, const std::function<void(bool)>& s
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = cpuSeconds();
+    const double system0 = cpuSystemSeconds();
     const double woken0 = wakeups();
     Window w;
     runFor(seconds * 1000, [&](int s) {
@@ -195,6 +197,7 @@ Window measure(TickProbe& ticks, int seconds, const std::function<void(bool)>& s
         w.anonAt60 = rssMb("RssAnon");
     });
     w.cpuS = cpuSeconds() - cpu0;
+    w.systemS = cpuSystemSeconds() - system0;
     w.wakeups = wakeups() - woken0;
     w.wallS = double(wall.nsecsElapsed()) / 1e9;
     ticks.measuring = false;
@@ -394,6 +397,7 @@ struct Toggler {
 
 struct ToggleWindow {
     double cpuS = 0;
+    double systemS = 0;  // of cpuS, in the kernel
     double wakeups = 0;
     double wallS = 0;
 };
@@ -406,6 +410,7 @@ ToggleWindow measureToggling(Toggler& toggle, int seconds, const std::function<v
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = cpuSeconds();
+    const double system0 = cpuSystemSeconds();
     const double woken0 = wakeups();
     toggle(0);
     runFor(seconds * 1000 - 500, [&](int s) {
@@ -414,6 +419,7 @@ ToggleWindow measureToggling(Toggler& toggle, int seconds, const std::function<v
     runFor(500);  // the last change reaches every position
     ToggleWindow t;
     t.cpuS = cpuSeconds() - cpu0;
+    t.systemS = cpuSystemSeconds() - system0;
     t.wakeups = wakeups() - woken0;
     t.wallS = double(wall.nsecsElapsed()) / 1e9;
     if (setCounting) setCounting(false);
@@ -437,12 +443,14 @@ int floorDisplayRun(const PollOptions& o, bool durable) {
 
     const Window steady = measure(ticks, o.seconds);
     report(QStringLiteral("cpu_steady"), steady.cpuS / steady.wallS);
+    report(QStringLiteral("cpu_sys_steady"), steady.systemS / steady.wallS);
     report(QStringLiteral("wakeups_steady_per_s"), steady.wakeups / steady.wallS);
     traceWindow(QStringLiteral("sys_steady"), traceSeconds(o));
 
     Toggler toggle{sim};
     const ToggleWindow t = measureToggling(toggle, o.seconds);
     report(QStringLiteral("cpu_toggling"), t.cpuS / t.wallS);
+    report(QStringLiteral("cpu_sys_toggling"), t.systemS / t.wallS);
     report(QStringLiteral("wakeups_toggling_per_s"), t.wakeups / t.wallS);
     report(QStringLiteral("rss_mb"), rssMb());
     toggle(0);
@@ -550,6 +558,7 @@ int displayRun(const PollOptions& o, bool listPaints) {
     // Steady: the replies change nothing.
     const Window steady = measure(ticks, o.seconds, [&](bool on) { census.counting = on; });
     report(QStringLiteral("cpu_steady"), steady.cpuS / steady.wallS);
+    report(QStringLiteral("cpu_sys_steady"), steady.systemS / steady.wallS);
     report(QStringLiteral("wakeups_steady_per_s"), steady.wakeups / steady.wallS);
     report(QStringLiteral("paints_steady_per_s"), census.total.events / steady.wallS);
     report(QStringLiteral("paint_px_steady_per_s"), double(census.total.pixels) / steady.wallS);
@@ -573,6 +582,7 @@ int displayRun(const PollOptions& o, bool listPaints) {
     ticks.onTickStart = {};
     ticks.onTickEnd = {};
     report(QStringLiteral("cpu_toggling"), t.cpuS / t.wallS);
+    report(QStringLiteral("cpu_sys_toggling"), t.systemS / t.wallS);
     report(QStringLiteral("wakeups_toggling_per_s"), t.wakeups / t.wallS);
     report(QStringLiteral("paints_toggling_per_s"), census.total.events / t.wallS);
     report(QStringLiteral("paint_px_toggling_per_s"), double(census.total.pixels) / t.wallS);
