@@ -32,16 +32,23 @@ public:
     virtual void setCheck(int p, int n, bool checked) = 0;  // pulse-output check mark
     virtual void clearSelection(int p) = 0;                 // of the list box holding position p
 
-    // Helpers shared by the poll tick and the fills.
     void setConnectionText(int p, const QString& t) { setText(p, Cell::Connection, 0, t); }
     QString connectionText(int p) const { return text(p, Cell::Connection, 0); }
+    // A cell's text colour and lamp together, as a reply shows them; a view
+    // may take the two as one change of the cell.
+    virtual void setTextColorAndLamp(int p, Cell cell, int n, Argb argb, Lamp lamp) {
+        setTextColor(p, cell, n, argb);
+        setLamp(p, cell, n, lamp);
+    }
+
+    // Helpers shared by the poll tick and the fills.
     void showInput(int p, int n, bool active) {
-        setTextColor(p, Cell::Input, n, active ? cor::SteelBlue : cor::Silver);
-        setLamp(p, Cell::Input, n, active ? Lamp::InputOn : Lamp::InputOff);
+        setTextColorAndLamp(p, Cell::Input, n, active ? cor::SteelBlue : cor::Silver,
+                            active ? Lamp::InputOn : Lamp::InputOff);
     }
     void showOutput(int p, int n, bool on) {
-        setTextColor(p, Cell::Output, n, on ? cor::SteelBlue : cor::Silver);
-        setLamp(p, Cell::Output, n, on ? Lamp::OutputOn : Lamp::OutputOff);
+        setTextColorAndLamp(p, Cell::Output, n, on ? cor::SteelBlue : cor::Silver,
+                            on ? Lamp::OutputOn : Lamp::OutputOff);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <array>
 
@@ -32,7 +33,8 @@ int slotOf(Cell cell, int n) {
 }
 
 bool validCell(int p, Cell cell, int n) {
-    return isPosition(p) && (cell == Cell::Connection || (n >= 1 && n <= kItems));
+    return isPosition(p) &&
+           (cell == Cell::Connection || ((cell == Cell::Input || cell == Cell::Output) && n >= 1 && n <= kItems));
 }
 
 QString cellName(int p, Cell cell, int n) {
@@ -230,6 +232,24 @@ void ControlPanel::setLamp(int p, Cell cell, int n, Lamp lamp) {
     c->lamp = lamp;
     c->pixmapKey = key;
     c->item->setData(Qt::DecorationRole, pm);
+}
+
+void ControlPanel::setTextColorAndLamp(int p, Cell cell, int n, Argb argb, Lamp lamp) {
+    Impl::CellState* c = d->cell(p, cell, n);
+    if (!c) return;
+    if (cell != Cell::Connection && c->color != argb) {
+        const QPixmap& pm = d->lamps.pixmap(lamp);
+        if (c->lamp != lamp || c->pixmapKey != (pm.isNull() ? -1 : pm.cacheKey())) {
+            // Both change: the colour goes in unannounced and the lamp's change
+            // tells the view, which finds the cell and marks it for painting
+            // once instead of twice. The item changes as a whole before it is
+            // painted, never by halves.
+            const QSignalBlocker quiet(c->item->listWidget()->model());
+            setTextColor(p, cell, n, argb);
+        }
+    }
+    setTextColor(p, cell, n, argb);
+    setLamp(p, cell, n, lamp);
 }
 
 void ControlPanel::setCheck(int p, int n, bool checked) {

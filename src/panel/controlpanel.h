@@ -44,6 +44,7 @@ public:
     void setText(int p, Cell cell, int n, const QString& text) override;
     void setTextColor(int p, Cell cell, int n, Argb argb) override;
     void setLamp(int p, Cell cell, int n, Lamp lamp) override;
+    void setTextColorAndLamp(int p, Cell cell, int n, Argb argb, Lamp lamp) override;
     void setCheck(int p, int n, bool checked) override;
     void clearSelection(int p) override;
     bool checked(int p, int n) const;

@@ -144,6 +144,7 @@ private slots:
     void unchangedReplyRepaintsNothing();
     void changedLampRepaintsOnlyItsCell_data();
     void changedLampRepaintsOnlyItsCell();
+    void colourAloneRepaintsItsCell();
     void hiddenReportWindowDoesNotPaint();
     void cellBoxShowsThePageBehindIt();
     void lampPictureDrawnAsScaledInPlace_data();
@@ -251,6 +252,30 @@ void TstPanelRepaint::changedLampRepaintsOnlyItsCell() {
         const EventGrid* grid = rig.w->reportWindow().StringGrid1;
         QCOMPARE(grid->text(rig.st().Num_evento - 1, 2), QStringLiteral("Casa: E%1-ON").arg(n));
     }
+}
+
+// A reply that changes a cell's text colour and not its lamp (an output the
+// operator's click left in black, on again at the module) still repaints the
+// cell: the colour is not left to ride along with a lamp change.
+void TstPanelRepaint::colourAloneRepaintsItsCell() {
+    Simulator sim({QStringLiteral("0")});
+    QVERIFY(sim.command(QStringLiteral("relays 0 0100")));
+    ShownRig rig({moduleAt(3, sim.port(0))});
+    rig.connectQuiet(3);
+    rig.tickAndPaint(3);
+    rig.tickAndPaint(3);
+    QCOMPARE(rig.panel().lamp(3, Cell::Output, 2), Lamp::OutputOn);
+    rig.panel().setTextColor(3, Cell::Output, 2, cor::Black);
+    spin(150);
+
+    PaintLog log;
+    rig.tickAndPaint(3);
+    QCOMPARE(rig.panel().textColor(3, Cell::Output, 2), cor::SteelBlue);
+    QListWidget* box = rig.panel().listBoxOf(3);
+    const QRect cellRect = box->visualItemRect(rig.panel().item(3, Cell::Output, 2));
+    bool painted = false;
+    for (const PaintLog::Paint& p : log.paints) painted |= p.widget == box->viewport() && p.region.intersects(cellRect);
+    QVERIFY2(painted, qPrintable(log.describe()));
 }
 
 void TstPanelRepaint::hiddenReportWindowDoesNotPaint() {
