@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QLocale>
 #include <QTime>
+#include <array>
+#include <iterator>
 
 namespace r2t6 {
 
@@ -23,18 +25,23 @@ const QString kSemSerie = QStringLiteral("- - - - -");
 bool inSlots(int p) { return p >= 1 && p <= kSlots; }
 bool inItems(int n) { return n >= 1 && n <= kItems; }
 
-// Eight columns of the current record as the grid shows them.
-QStringList rowTexts(const Table& t) {
-    QStringList cols;
-    for (const QString* c : kGridColumns) {
-        if (c == &col::Indice) {
-            // Shown as a decimal number; an empty Indice stays empty.
-            const QString raw = t.asText(col::Indice);
-            cols << (raw.isEmpty() ? raw : QString::number(t.asInt(col::Indice)));
-        } else {
-            cols << t.asText(*c);
-        }
+// The places of the grid's columns in the ring's table, looked up once for
+// a whole write or fill rather than for every value of every record.
+struct GridColumns {
+    explicit GridColumns(const Table& t) {
+        for (int i = 0; i < int(at.size()); ++i) at[i] = t.columnIndex(*kGridColumns[i]);
     }
+    std::array<int, std::size(kGridColumns)> at{};
+    int indice() const { return at[0]; }
+};
+
+// Eight columns of the current record as the grid shows them.
+QStringList rowTexts(const Table& t, const GridColumns& c) {
+    QStringList cols;
+    // Indice is shown as a decimal number; an empty Indice stays empty.
+    const QString raw = t.asText(c.indice());
+    cols << (raw.isEmpty() ? raw : QString::number(t.asInt(c.indice())));
+    for (int i = 1; i < int(c.at.size()); ++i) cols << t.asText(c.at[i]);
     return cols;
 }
 
@@ -115,8 +122,10 @@ void EventLog::prepareTable() {
 }
 
 void EventLog::fillGrid() {
-    int row = 0;
-    for (eventos_.first(); !eventos_.eof() && row < kGridRows; eventos_.next()) view_.setRow(row++, rowTexts(eventos_));
+    eventos_.first();
+    if (eventos_.eof()) return;
+    const GridColumns c(eventos_);
+    for (int row = 0; !eventos_.eof() && row < kGridRows; eventos_.next()) view_.setRow(row++, rowTexts(eventos_, c));
 }
 
 void EventLog::placeWritePosition() {
@@ -241,21 +250,25 @@ void EventLog::flush() {
     view_.setCaption(QStringLiteral("Relatório de Eventos - Último n: ") + QString::number(numero));
     try {
         Transaction tx(eventos_.database());
+        const GridColumns c(eventos_);
         for (const Pending& e : pending_) {
             if (eventos_.recordCount() < kGridRows)
                 eventos_.append();
             else
                 eventos_.edit();  // the record at the write position
-            eventos_.setInt(col::Indice, st_.Num_evento);
-            eventos_.setText(col::Tipo_evento, e.tipo);
-            eventos_.setText(col::Descricao, e.descricao);
-            eventos_.setText(col::Data_evento, e.data);
-            eventos_.setText(col::Hora_evento, e.hora);
-            eventos_.setText(col::Ip_causador, e.ip);
-            eventos_.setText(col::Ns_causador, e.ns);
-            eventos_.setText(col::Acao, QString());
+            // In the grid's column order.
+            eventos_.setInt(c.at[0], st_.Num_evento);
+            eventos_.setText(c.at[1], e.tipo);
+            eventos_.setText(c.at[2], e.descricao);
+            eventos_.setText(c.at[3], e.data);
+            eventos_.setText(c.at[4], e.hora);
+            eventos_.setText(c.at[5], e.ip);
+            eventos_.setText(c.at[6], e.ns);
+            eventos_.setText(c.at[7], QString());
+            // The grid shows the row as the file stored it (a column's type
+            // can change a value): read back, not the values just bound.
             postOrCancel(eventos_);
-            shown.push_back({st_.Num_evento, rowTexts(eventos_)});
+            shown.push_back({st_.Num_evento, rowTexts(eventos_, c)});
 
             // The write position never leaves the table: on the last record it stays.
             if (eventos_.recNo() + 1 < eventos_.recordCount()) eventos_.next();
@@ -265,7 +278,7 @@ void EventLog::flush() {
                 st_.Num_evento = 0;
                 eventos_.first();
                 eventos_.edit();
-                eventos_.setInt(col::Indice, 0);
+                eventos_.setInt(c.indice(), 0);
                 postOrCancel(eventos_);
             }
         }

@@ -340,7 +340,10 @@ void Table::open() {
     if (columns_.empty())
         throw StorageError(QStringLiteral("Tabela %1 não encontrada no banco de dados %2")
                                .arg(name_, QDir::toNativeSeparators(db_.path())));
-    selectRow_ = prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(quoted(name_)));
+    // The declared columns by name, in the order of columns_: "*" would also
+    // bring generated columns, which pragma_table_info leaves out, and shift
+    // every column after one.
+    selectRow_ = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(columnList(), quoted(name_)));
     open_ = true;
     loadRowIds();
     cur_ = 0;
@@ -428,8 +431,20 @@ int Table::columnIndex(const QString& column) const {
     return int(it - columns_.begin());
 }
 
-const QVariant& Table::value(const QString& column) const {
-    const int i = columnIndex(column);
+void Table::requireColumn(int column) const {
+    requireOpen();
+    if (column < 0 || column >= int(columns_.size()))
+        throw StorageError(QStringLiteral("Campo %1 não encontrado na tabela %2").arg(column).arg(name_));
+}
+
+QString Table::columnList() const {
+    QStringList names;
+    for (const QString& c : columns_) names << quoted(c);
+    return names.join(u',');
+}
+
+const QVariant& Table::value(int i) const {
+    requireColumn(i);
     requireRow("leitura");
     const qint64 id = rowIds_[cur_];
     if (rowCachedFor_ != id) {
@@ -447,7 +462,10 @@ const QVariant& Table::value(const QString& column) const {
     return row_[i];
 }
 
-QString Table::asText(const QString& column) const {
+QString Table::asText(const QString& column) const { return asText(columnIndex(column)); }
+int Table::asInt(const QString& column) const { return asInt(columnIndex(column)); }
+
+QString Table::asText(int column) const {
     const QVariant& v = value(column);
     if (v.isNull()) return QString();
     if (v.typeId() == QMetaType::LongLong) return QString::number(v.toLongLong());
@@ -455,7 +473,7 @@ QString Table::asText(const QString& column) const {
     return v.toString();
 }
 
-int Table::asInt(const QString& column) const {
+int Table::asInt(int column) const {
     const QVariant& v = value(column);
     bool ok = false;
     qint64 n = 0;
@@ -471,12 +489,12 @@ int Table::asInt(const QString& column) const {
     }
     if (!ok || n < INT32_MIN || n > INT32_MAX)
         throw StorageError(QStringLiteral("'%1' não é um valor inteiro válido para o campo %2 da tabela %3")
-                               .arg(v.isNull() ? QString() : v.toString(), column, name_));
+                               .arg(v.isNull() ? QString() : v.toString(), columns_[column], name_));
     return int(n);
 }
 
 bool Table::asBool(const QString& column) const {
-    const QVariant& v = value(column);
+    const QVariant& v = value(columnIndex(column));
     if (v.isNull()) return false;
     if (v.typeId() == QMetaType::LongLong) return v.toLongLong() != 0;
     if (v.typeId() == QMetaType::Double) return v.toDouble() != 0.0;
@@ -510,8 +528,8 @@ void Table::append() {
     mode_ = Mode::Insert;
 }
 
-void Table::set(const QString& column, const QVariant& v) {
-    const int i = columnIndex(column);
+void Table::set(int i, const QVariant& v) {
+    requireColumn(i);
     if (mode_ == Mode::Browse) throw StorageError(QStringLiteral("Tabela %1 não está em modo de edição").arg(name_));
     for (auto& [c, val] : pending_)
         if (c == i) {
@@ -521,9 +539,11 @@ void Table::set(const QString& column, const QVariant& v) {
     pending_.emplace_back(i, v);
 }
 
-void Table::setText(const QString& column, const QString& value) { set(column, QVariant(value)); }
-void Table::setInt(const QString& column, qint64 value) { set(column, QVariant(value)); }
-void Table::setBool(const QString& column, bool value) { set(column, QVariant(value)); }
+void Table::setText(const QString& column, const QString& value) { set(columnIndex(column), QVariant(value)); }
+void Table::setInt(const QString& column, qint64 value) { set(columnIndex(column), QVariant(value)); }
+void Table::setBool(const QString& column, bool value) { set(columnIndex(column), QVariant(value)); }
+void Table::setText(int column, const QString& value) { set(column, QVariant(value)); }
+void Table::setInt(int column, qint64 value) { set(column, QVariant(value)); }
 
 // The statement that writes the pending columns, prepared once per table, kind
 // of write and set of columns: the event ring writes the same eight columns

@@ -110,6 +110,11 @@ public:
     int asInt(const QString& column) const;
     bool asBool(const QString& column) const;
     bool hasColumn(const QString& column) const;
+    // A column's place, for a caller that reads or writes the same columns
+    // row after row; throws StorageError when unknown. Good until close().
+    int columnIndex(const QString& column) const;
+    QString asText(int column) const;
+    int asInt(int column) const;
 
     // Changing rows. edit() on a table without rows starts an insert instead.
     void edit();
@@ -117,6 +122,8 @@ public:
     void setText(const QString& column, const QString& value);
     void setInt(const QString& column, qint64 value);
     void setBool(const QString& column, bool value);
+    void setText(int column, const QString& value);
+    void setInt(int column, qint64 value);
     void post();    // makes the pending change durable; the cursor stays on the row
     void cancel();  // forgets a pending change
     bool editing() const { return mode_ != Mode::Browse; }
@@ -127,12 +134,13 @@ public:
 
 private:
     enum class Mode { Browse, Edit, Insert };
-    int columnIndex(const QString& column) const;  // throws when unknown
-    const QVariant& value(const QString& column) const;
+    const QVariant& value(int column) const;
+    void requireColumn(int column) const;
     void loadRowIds();
     void requireOpen() const;
     void requireRow(const char* what) const;
-    void set(const QString& column, const QVariant& value);
+    void set(int column, const QVariant& value);
+    QString columnList() const;  // every declared column, quoted, in the file's order
     QString quoted(const QString& identifier) const;
     Stmt prepare(const QString& sql) const;
 

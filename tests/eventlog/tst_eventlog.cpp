@@ -79,6 +79,8 @@ private slots:
     void comingToFrontSelectsLatest();
     void timeFormatWithoutZone_data();
     void timeFormatWithoutZone();
+    void foreignRingShowsStoredRow_data();
+    void foreignRingShowsStoredRow();
     void operatorReportWindow_data();
     void operatorReportWindow();
 };
@@ -606,6 +608,76 @@ void TstEventLog::timeFormatWithoutZone() {
     QFETCH(QString, format);
     QFETCH(QString, expected);
     QCOMPARE(longTimeFormatWithoutZone(format), expected);
+}
+
+// A ring the panel did not create: a column's type changes what was bound, a
+// trigger rewrites the row after the write, a generated column sits between
+// the others. The grid shows each record as the file holds it, whether the
+// record was added or overwrote one once the ring was full.
+void TstEventLog::foreignRingShowsStoredRow_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("numericIp");     // the IP column turns "042" into 42
+    QTest::addColumn<QString>("acaoAdded");  // Obs of a record added, of one overwritten (%1: its number)
+    QTest::addColumn<QString>("acaoOverwritten");
+    const QString plain = QStringLiteral(
+        "CREATE TABLE BD_Eventos (Indice INTEGER, Tipo_evento TEXT, \"Descrição\" TEXT, Data_evento TEXT, "
+        "Hora_evento TEXT, Ip_causador %1, Ns_causador TEXT, Acao TEXT)");
+    const QString rewrite = QStringLiteral(
+        "CREATE TRIGGER revisa AFTER %1 ON BD_Eventos BEGIN "
+        "UPDATE BD_Eventos SET Acao = 'revisto ' || new.Indice WHERE rowid = new.rowid; END");
+    QTest::newRow("integer column") << plain.arg(QStringLiteral("INTEGER")) << QString() << true << QString()
+                                    << QString();
+    QTest::newRow("trigger on insert") << plain.arg(QStringLiteral("TEXT")) << rewrite.arg(QStringLiteral("INSERT"))
+                                       << false << QStringLiteral("revisto %1") << QString();
+    QTest::newRow("trigger on update") << plain.arg(QStringLiteral("TEXT"))
+                                       << rewrite.arg(QStringLiteral("UPDATE OF Ip_causador")) << false << QString()
+                                       << QStringLiteral("revisto %1");
+    QTest::newRow("generated column")
+        << QStringLiteral(
+               "CREATE TABLE BD_Eventos (Indice INTEGER, Dobro INTEGER AS (Indice * 2), Tipo_evento TEXT, "
+               "\"Descrição\" TEXT, Data_evento TEXT, Hora_evento TEXT, Ip_causador TEXT, Ns_causador TEXT, Acao TEXT)")
+        << QString() << false << QString() << QString();
+}
+
+void TstEventLog::foreignRingShowsStoredRow() {
+    QFETCH(QString, table);
+    QFETCH(QString, trigger);
+    QFETCH(bool, numericIp);
+    QFETCH(QString, acaoAdded);
+    QFETCH(QString, acaoOverwritten);
+    test::DataFolder df;
+    df.exec(QStringLiteral("DROP TABLE BD_Eventos"));
+    df.exec(table);
+    if (!trigger.isEmpty()) df.exec(trigger);
+    Run run(df);
+    run.start(0);
+    const QStringList columns = {col::Indice,      col::Tipo_evento, col::Descricao,   col::Data_evento,
+                                 col::Hora_evento, col::Ip_causador, col::Ns_causador, col::Acao};
+    // The ring starts with one row: records 1 to 200 are added, later ones
+    // overwrite the oldest.
+    for (int i = 1; i <= kGridRows + 2; ++i) {
+        const QString sent = QStringLiteral("0%1").arg(i);
+        run.connection(1, sent);
+        if (i > 2 && i < kGridRows + 1) continue;
+        const QString stored = numericIp ? QString::number(i) : sent;
+        const int row = run.st.Num_evento == 0 ? kGridRows - 1 : run.st.Num_evento - 1;
+        QVariantMap r;
+        for (const QVariantMap& candidate : df.rows(kEventosTable))
+            if (candidate.value(col::Ip_causador).toString() == stored) r = candidate;
+        QVERIFY2(!r.isEmpty(), qPrintable(stored));
+        for (int c = 0; c < columns.size(); ++c) QCOMPARE(run.cell(row, c), r.value(columns[c]).toString());
+        QCOMPARE(run.cell(row, 5), stored);
+        const QString acao = i < kGridRows ? acaoAdded : acaoOverwritten;
+        QCOMPARE(run.cell(row, 7), acao.isEmpty() ? acao : acao.arg(row));
+    }
+    // The next start shows the same file the same way, in table order.
+    Run next(df);
+    next.start(run.st.Num_evento);
+    const QList<QVariantMap> rows = df.rows(kEventosTable);
+    QCOMPARE(rows.size(), kGridRows);
+    for (int row = 0; row < kGridRows; ++row)
+        for (int c = 0; c < columns.size(); ++c) QCOMPARE(next.cell(row, c), rows[row].value(columns[c]).toString());
 }
 
 // The operator's way through the report: F2 on the control tab shows it,
