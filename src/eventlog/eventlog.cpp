@@ -5,9 +5,7 @@
 
 #include "core/messages.h"
 
-#include <QDate>
 #include <QLocale>
-#include <QTime>
 #include <array>
 #include <iterator>
 
@@ -54,6 +52,16 @@ void postOrCancel(Table& t) {
         throw;
     }
 }
+
+// Whether a time format shows milliseconds: an unquoted 'z'.
+bool showsMilliseconds(const QString& format) {
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && c == u'z') return true;
+    }
+    return false;
+}
 }  // namespace
 
 QString longTimeFormatWithoutZone(const QString& format) {
@@ -77,6 +85,43 @@ QString longTimeFormatWithoutZone(const QString& format) {
     return out.trimmed();
 }
 
+void RegionalTexts::followFormats() {
+    const auto now = std::chrono::steady_clock::now();
+    if (known_ && now - asked_ < std::chrono::seconds(1)) return;
+    asked_ = now;
+    known_ = true;
+    const QLocale loc = QLocale::system();
+    if (QString f = loc.dateFormat(QLocale::ShortFormat); f != shortDate_) {
+        shortDate_ = std::move(f);
+        day_ = QDate();
+    }
+    if (QString f = longTimeFormatWithoutZone(loc.timeFormat(QLocale::LongFormat)); f != longTime_) {
+        longTime_ = std::move(f);
+        withMs_ = showsMilliseconds(longTime_);
+        timeKey_ = -1;
+    }
+}
+
+QString RegionalTexts::date(QDate day) {
+    followFormats();
+    if (!day.isValid() || day != day_) {
+        dayText_ = QLocale::system().toString(day, QLocale::ShortFormat);
+        day_ = day;
+    }
+    return dayText_;
+}
+
+QString RegionalTexts::time(QTime t) {
+    followFormats();
+    const int ms = t.msecsSinceStartOfDay();
+    const int key = !t.isValid() ? -1 : withMs_ ? ms : ms / 1000;
+    if (key < 0 || key != timeKey_) {
+        timeText_ = QLocale::system().toString(t, longTime_);
+        timeKey_ = key;
+    }
+    return timeText_;
+}
+
 EventLog::EventLog(Table& eventos, PainelState& state, EventView& view) : eventos_(eventos), st_(state), view_(view) {
     eventos_.database().setBusyTimeout(kBusyWaitMs);
     retry_.setInterval(kRetryAfter);
@@ -85,11 +130,8 @@ EventLog::EventLog(Table& eventos, PainelState& state, EventView& view) : evento
     stepEnd_.setInterval(0);
     stepEnd_.setSingleShot(true);
     QObject::connect(&stepEnd_, &QTimer::timeout, [this] { flushAndTell(); });
-    dateText = [] { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); };
-    timeText = [] {
-        const QLocale loc = QLocale::system();
-        return loc.toString(QTime::currentTime(), longTimeFormatWithoutZone(loc.timeFormat(QLocale::LongFormat)));
-    };
+    dateText = [this] { return regional_.date(QDate::currentDate()); };
+    timeText = [this] { return regional_.time(QTime::currentTime()); };
 }
 
 void EventLog::prepareTable() {

@@ -79,6 +79,8 @@ private slots:
     void comingToFrontSelectsLatest();
     void timeFormatWithoutZone_data();
     void timeFormatWithoutZone();
+    void regionalTextsFollowTheClock_data();
+    void regionalTextsFollowTheClock();
     void foreignRingShowsStoredRow_data();
     void foreignRingShowsStoredRow();
     void operatorReportWindow_data();
@@ -608,6 +610,32 @@ void TstEventLog::timeFormatWithoutZone() {
     QFETCH(QString, format);
     QFETCH(QString, expected);
     QCOMPARE(longTimeFormatWithoutZone(format), expected);
+}
+
+using Reading = QList<QDateTime>;  // clock readings, one record each
+
+void TstEventLog::regionalTextsFollowTheClock_data() {
+    QTest::addColumn<Reading>("readings");
+    const QDate day(2026, 12, 14);
+    const auto at = [](QDate d, int h, int m, int s, int ms = 0) { return QDateTime(d, QTime(h, m, s, ms)); };
+    QTest::newRow("same second") << Reading{at(day, 10, 0, 1, 5), at(day, 10, 0, 1, 990)};
+    QTest::newRow("next second") << Reading{at(day, 10, 0, 1, 990), at(day, 10, 0, 2, 0), at(day, 10, 0, 1, 0)};
+    QTest::newRow("day changes") << Reading{at(day, 23, 59, 59, 999), at(day.addDays(1), 0, 0, 0)};
+    QTest::newRow("same time, next day") << Reading{at(day, 10, 0, 1), at(day.addDays(1), 10, 0, 1)};
+    QTest::newRow("back a day") << Reading{at(day.addDays(1), 0, 0, 0), at(day, 23, 59, 59)};
+}
+
+// Each text is what the system's formats give for its own reading, however
+// the readings before it went.
+void TstEventLog::regionalTextsFollowTheClock() {
+    QFETCH(Reading, readings);
+    const QLocale loc = QLocale::system();
+    const QString longTime = longTimeFormatWithoutZone(loc.timeFormat(QLocale::LongFormat));
+    RegionalTexts texts;
+    for (const QDateTime& now : readings) {
+        QCOMPARE(texts.date(now.date()), loc.toString(now.date(), QLocale::ShortFormat));
+        QCOMPARE(texts.time(now.time()), loc.toString(now.time(), longTime));
+    }
 }
 
 // A ring the panel did not create: a column's type changes what was bound, a
