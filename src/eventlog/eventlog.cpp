@@ -44,9 +44,9 @@ QStringList rowTexts(const Table& t, const GridColumns& c) {
 }
 
 // Posts the pending change; a failed post leaves no half-edited row behind.
-void postOrCancel(Table& t) {
+void postOrCancel(Table& t, Table::RowAfterPost after = Table::RowAfterPost::Reread) {
     try {
-        t.post();
+        t.post(after);
     } catch (const StorageError&) {
         t.cancel();
         throw;
@@ -307,9 +307,9 @@ void EventLog::flush() {
             eventos_.setText(c.at[5], e.ip);
             eventos_.setText(c.at[6], e.ns);
             eventos_.setText(c.at[7], QString());
-            // The grid shows the row as the file stored it (a column's type
-            // can change a value): read back, not the values just bound.
-            postOrCancel(eventos_);
+            // The grid shows the row as the file stored it: a column's type
+            // or a trigger can make that differ from the values just bound.
+            postOrCancel(eventos_, Table::RowAfterPost::KeepWhenStoredAsBound);
             shown.push_back({st_.Num_evento, rowTexts(eventos_, c)});
 
             // The write position never leaves the table: on the last record it stays.

@@ -329,12 +329,14 @@ void Table::open() {
     // The table name is bound as a value here; it only reaches statement text
     // below once the file has confirmed that such a table exists.
     {
-        Stmt s = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+        Stmt s = prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
         const QByteArray n = name_.toUtf8();
         sqlite3_bind_text(s.get(), 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
         int rc;
-        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
             columns_.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))));
+            affinity_.push_back(affinityOf(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1))));
+        }
         db_.check(rc, "open");
     }
     if (columns_.empty())
@@ -352,6 +354,7 @@ void Table::open() {
 void Table::close() {
     open_ = false;
     columns_.clear();
+    affinity_.clear();
     rowIds_.clear();
     pending_.clear();
     mode_ = Mode::Browse;
@@ -571,7 +574,42 @@ sqlite3_stmt* Table::writeStatement() {
     return cached.get();
 }
 
-void Table::post() {
+// The type affinity the engine gives a column of this declared type: its
+// rules, in their order, on the type's bytes with ASCII letters folded.
+Table::Affinity Table::affinityOf(const char* declared) {
+    QByteArray t(declared ? declared : "");
+    for (char& ch : t)
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    if (t.contains("INT")) return Affinity::Integer;
+    if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT")) return Affinity::Text;
+    if (t.contains("BLOB") || t.isEmpty()) return Affinity::Blob;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB")) return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+bool Table::storedAsBound() const {
+    if (pending_.size() != columns_.size()) return false;  // the others would hold what the file put there
+    for (const auto& [c, v] : pending_) {
+        const Affinity a = affinity_[c];
+        switch (v.typeId()) {
+            case QMetaType::QString:
+                // Text stays text where the column does not try numbers;
+                // a string that is not valid UTF-16 is stored changed.
+                if ((a != Affinity::Text && a != Affinity::Blob) || !v.toString().isValidUtf16()) return false;
+                break;
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                if (a == Affinity::Text || a == Affinity::Real) return false;
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+void Table::post(RowAfterPost after) {
     requireOpen();
     if (mode_ == Mode::Browse) return;
     // Inside a transaction the file was looked at when it began (Transaction),
@@ -585,12 +623,23 @@ void Table::post() {
     ResetGuard guard{s};
     if (mode_ == Mode::Edit) sqlite3_bind_int64(s, int(pending_.size()) + 1, rowIds_[cur_]);
     for (int i = 0; i < int(pending_.size()); ++i) bindValue(s, i + 1, pending_[i].second);
+    const bool keep = after == RowAfterPost::KeepWhenStoredAsBound && storedAsBound();
+    sqlite3* h = db_.handle();
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(h);
+    rowCachedFor_ = -1;
     db_.check(sqlite3_step(s), mode_ == Mode::Insert ? "insert" : "post");
     if (mode_ == Mode::Insert) {
-        rowIds_.push_back(sqlite3_last_insert_rowid(db_.handle()));
+        rowIds_.push_back(sqlite3_last_insert_rowid(h));
         cur_ = int(rowIds_.size()) - 1;
     }
-    rowCachedFor_ = -1;
+    // One row changed, this one, by this statement alone: a trigger's change
+    // counts in the total but not in sqlite3_changes.
+    if (keep && sqlite3_changes64(h) == 1 && sqlite3_total_changes64(h) - changesBefore == 1) {
+        row_.assign(columns_.size(), QVariant());
+        for (const auto& [c, v] : pending_)
+            row_[c] = v.typeId() == QMetaType::QString ? v : QVariant(qint64(v.toLongLong()));  // as read back
+        rowCachedFor_ = rowIds_[cur_];
+    }
     mode_ = Mode::Browse;
     pending_.clear();
 }

@@ -124,7 +124,14 @@ public:
     void setBool(const QString& column, bool value);
     void setText(int column, const QString& value);
     void setInt(int column, qint64 value);
-    void post();    // makes the pending change durable; the cursor stays on the row
+    // What a read of the row just posted costs. Reread: the next read asks
+    // the file. KeepWhenStoredAsBound: when the file provably holds the
+    // values as they were bound (every column written, each into a column
+    // whose type keeps it as it is, and no trigger changed a row), they are
+    // the row, and reading it asks nothing; otherwise it is read again.
+    enum class RowAfterPost { Reread, KeepWhenStoredAsBound };
+    // Makes the pending change durable; the cursor stays on the row.
+    void post(RowAfterPost after = RowAfterPost::Reread);
     void cancel();  // forgets a pending change
     bool editing() const { return mode_ != Mode::Browse; }
     void deleteCurrent();  // the cursor then stands on the row that followed it
@@ -148,6 +155,10 @@ private:
     QString name_;
     bool open_ = false;
     std::vector<QString> columns_;
+    enum class Affinity { Text, Numeric, Integer, Real, Blob };
+    std::vector<Affinity> affinity_;  // of each column, from its declared type
+    static Affinity affinityOf(const char* declared);
+    bool storedAsBound() const;  // the pending values are what the file will hold
     std::vector<qint64> rowIds_;
     int cur_ = 0;
     Mode mode_ = Mode::Browse;

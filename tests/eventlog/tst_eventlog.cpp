@@ -656,6 +656,9 @@ void TstEventLog::foreignRingShowsStoredRow_data() {
         "UPDATE BD_Eventos SET Acao = 'revisto ' || new.Indice WHERE rowid = new.rowid; END");
     QTest::newRow("integer column") << plain.arg(QStringLiteral("INTEGER")) << QString() << true << QString()
                                     << QString();
+    // No type word the engine knows: numeric, so "042" is stored as 42 there too.
+    QTest::newRow("string column") << plain.arg(QStringLiteral("STRING")) << QString() << true << QString()
+                                   << QString();
     QTest::newRow("trigger on insert") << plain.arg(QStringLiteral("TEXT")) << rewrite.arg(QStringLiteral("INSERT"))
                                        << false << QStringLiteral("revisto %1") << QString();
     QTest::newRow("trigger on update") << plain.arg(QStringLiteral("TEXT"))
