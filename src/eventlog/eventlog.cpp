@@ -5,9 +5,9 @@
 
 #include "core/messages.h"
 
-#include <QDate>
 #include <QLocale>
-#include <QTime>
+#include <array>
+#include <iterator>
 
 namespace r2t6 {
 
@@ -23,29 +23,44 @@ const QString kSemSerie = QStringLiteral("- - - - -");
 bool inSlots(int p) { return p >= 1 && p <= kSlots; }
 bool inItems(int n) { return n >= 1 && n <= kItems; }
 
-// Eight columns of the current record as the grid shows them.
-QStringList rowTexts(const Table& t) {
-    QStringList cols;
-    for (const QString* c : kGridColumns) {
-        if (c == &col::Indice) {
-            // Shown as a decimal number; an empty Indice stays empty.
-            const QString raw = t.asText(col::Indice);
-            cols << (raw.isEmpty() ? raw : QString::number(t.asInt(col::Indice)));
-        } else {
-            cols << t.asText(*c);
-        }
+// The places of the grid's columns in the ring's table, looked up once for
+// a whole write or fill rather than for every value of every record.
+struct GridColumns {
+    explicit GridColumns(const Table& t) {
+        for (int i = 0; i < int(at.size()); ++i) at[i] = t.columnIndex(*kGridColumns[i]);
     }
+    std::array<int, std::size(kGridColumns)> at{};
+    int indice() const { return at[0]; }
+};
+
+// Eight columns of the current record as the grid shows them.
+QStringList rowTexts(const Table& t, const GridColumns& c) {
+    QStringList cols;
+    // Indice is shown as a decimal number; an empty Indice stays empty.
+    const QString raw = t.asText(c.indice());
+    cols << (raw.isEmpty() ? raw : QString::number(t.asInt(c.indice())));
+    for (int i = 1; i < int(c.at.size()); ++i) cols << t.asText(c.at[i]);
     return cols;
 }
 
 // Posts the pending change; a failed post leaves no half-edited row behind.
-void postOrCancel(Table& t) {
+void postOrCancel(Table& t, Table::RowAfterPost after = Table::RowAfterPost::Reread) {
     try {
-        t.post();
+        t.post(after);
     } catch (const StorageError&) {
         t.cancel();
         throw;
     }
+}
+
+// Whether a time format shows milliseconds: an unquoted 'z'.
+bool showsMilliseconds(const QString& format) {
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && c == u'z') return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -70,6 +85,43 @@ QString longTimeFormatWithoutZone(const QString& format) {
     return out.trimmed();
 }
 
+void RegionalTexts::followFormats() {
+    const auto now = std::chrono::steady_clock::now();
+    if (known_ && now - asked_ < std::chrono::seconds(1)) return;
+    asked_ = now;
+    known_ = true;
+    const QLocale loc = QLocale::system();
+    if (QString f = loc.dateFormat(QLocale::ShortFormat); f != shortDate_) {
+        shortDate_ = std::move(f);
+        day_ = QDate();
+    }
+    if (QString f = longTimeFormatWithoutZone(loc.timeFormat(QLocale::LongFormat)); f != longTime_) {
+        longTime_ = std::move(f);
+        withMs_ = showsMilliseconds(longTime_);
+        timeKey_ = -1;
+    }
+}
+
+QString RegionalTexts::date(QDate day) {
+    followFormats();
+    if (!day.isValid() || day != day_) {
+        dayText_ = QLocale::system().toString(day, QLocale::ShortFormat);
+        day_ = day;
+    }
+    return dayText_;
+}
+
+QString RegionalTexts::time(QTime t) {
+    followFormats();
+    const int ms = t.msecsSinceStartOfDay();
+    const int key = !t.isValid() ? -1 : withMs_ ? ms : ms / 1000;
+    if (key < 0 || key != timeKey_) {
+        timeText_ = QLocale::system().toString(t, longTime_);
+        timeKey_ = key;
+    }
+    return timeText_;
+}
+
 EventLog::EventLog(Table& eventos, PainelState& state, EventView& view) : eventos_(eventos), st_(state), view_(view) {
     eventos_.database().setBusyTimeout(kBusyWaitMs);
     retry_.setInterval(kRetryAfter);
@@ -78,11 +130,8 @@ EventLog::EventLog(Table& eventos, PainelState& state, EventView& view) : evento
     stepEnd_.setInterval(0);
     stepEnd_.setSingleShot(true);
     QObject::connect(&stepEnd_, &QTimer::timeout, [this] { flushAndTell(); });
-    dateText = [] { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); };
-    timeText = [] {
-        const QLocale loc = QLocale::system();
-        return loc.toString(QTime::currentTime(), longTimeFormatWithoutZone(loc.timeFormat(QLocale::LongFormat)));
-    };
+    dateText = [this] { return regional_.date(QDate::currentDate()); };
+    timeText = [this] { return regional_.time(QTime::currentTime()); };
 }
 
 void EventLog::prepareTable() {
@@ -115,8 +164,10 @@ void EventLog::prepareTable() {
 }
 
 void EventLog::fillGrid() {
-    int row = 0;
-    for (eventos_.first(); !eventos_.eof() && row < kGridRows; eventos_.next()) view_.setRow(row++, rowTexts(eventos_));
+    eventos_.first();
+    if (eventos_.eof()) return;
+    const GridColumns c(eventos_);
+    for (int row = 0; !eventos_.eof() && row < kGridRows; eventos_.next()) view_.setRow(row++, rowTexts(eventos_, c));
 }
 
 void EventLog::placeWritePosition() {
@@ -241,21 +292,25 @@ void EventLog::flush() {
     view_.setCaption(QStringLiteral("Relatório de Eventos - Último n: ") + QString::number(numero));
     try {
         Transaction tx(eventos_.database());
+        const GridColumns c(eventos_);
         for (const Pending& e : pending_) {
             if (eventos_.recordCount() < kGridRows)
                 eventos_.append();
             else
                 eventos_.edit();  // the record at the write position
-            eventos_.setInt(col::Indice, st_.Num_evento);
-            eventos_.setText(col::Tipo_evento, e.tipo);
-            eventos_.setText(col::Descricao, e.descricao);
-            eventos_.setText(col::Data_evento, e.data);
-            eventos_.setText(col::Hora_evento, e.hora);
-            eventos_.setText(col::Ip_causador, e.ip);
-            eventos_.setText(col::Ns_causador, e.ns);
-            eventos_.setText(col::Acao, QString());
-            postOrCancel(eventos_);
-            shown.push_back({st_.Num_evento, rowTexts(eventos_)});
+            // In the grid's column order.
+            eventos_.setInt(c.at[0], st_.Num_evento);
+            eventos_.setText(c.at[1], e.tipo);
+            eventos_.setText(c.at[2], e.descricao);
+            eventos_.setText(c.at[3], e.data);
+            eventos_.setText(c.at[4], e.hora);
+            eventos_.setText(c.at[5], e.ip);
+            eventos_.setText(c.at[6], e.ns);
+            eventos_.setText(c.at[7], QString());
+            // The grid shows the row as the file stored it: a column's type
+            // or a trigger can make that differ from the values just bound.
+            postOrCancel(eventos_, Table::RowAfterPost::KeepWhenStoredAsBound);
+            shown.push_back({st_.Num_evento, rowTexts(eventos_, c)});
 
             // The write position never leaves the table: on the last record it stays.
             if (eventos_.recNo() + 1 < eventos_.recordCount()) eventos_.next();
@@ -265,7 +320,7 @@ void EventLog::flush() {
                 st_.Num_evento = 0;
                 eventos_.first();
                 eventos_.edit();
-                eventos_.setInt(col::Indice, 0);
+                eventos_.setInt(c.indice(), 0);
                 postOrCancel(eventos_);
             }
         }

@@ -5,7 +5,9 @@
 
 #include "core/state.h"
 
+#include <QDate>
 #include <QStringList>
+#include <QTime>
 #include <QTimer>
 #include <chrono>
 #include <deque>
@@ -20,6 +22,31 @@ constexpr int kGridRows = 201;  // report grid rows = ring capacity
 
 // A long time format with its time-zone part (unquoted runs of 't') removed.
 QString longTimeFormatWithoutZone(const QString& format);
+
+// A record's date and time as texts in the computer's regional short date and
+// long time formats. Formatting through the system's locale costs thousands
+// of instructions, and a busy step makes dozens of records within one second
+// of one day, so each text is kept for the day or the second it was made for.
+// The formats are asked of the system again at most once a second: a change
+// of the regional settings shows in the records from the next second on.
+class RegionalTexts {
+public:
+    QString date(QDate day);
+    QString time(QTime t);
+
+private:
+    void followFormats();
+
+    std::chrono::steady_clock::time_point asked_{};
+    bool known_ = false;   // the formats have been asked once
+    QString shortDate_;    // as the system gives it, to see it change
+    QString longTime_;     // without its zone
+    bool withMs_ = false;  // longTime_ shows milliseconds
+    QDate day_;
+    QString dayText_;
+    int timeKey_ = -1;  // the second (or millisecond) of the day timeText_ is for
+    QString timeText_;
+};
 
 // The report grid and caption, as the recorder updates them.
 class EventView {
@@ -83,7 +110,8 @@ public:
     // written by the next record or writeWaiting().
     void stop();
 
-    // Date and time texts; replaceable so tests can pin the clock.
+    // Date and time texts, each from its own reading of the clock;
+    // replaceable so tests can pin the clock.
     std::function<QString()> dateText;
     std::function<QString()> timeText;
 
@@ -109,6 +137,7 @@ private:
     bool gathering_ = false;           // a poll tick runs from its timer
     QTimer stepEnd_;                   // zero-time: runs once the step's ticks have returned
     std::unique_ptr<Table> settings_;  // Bd_Valores on the events' connection, for the next number
+    RegionalTexts regional_;
 };
 
 }  // namespace r2t6

@@ -329,18 +329,23 @@ void Table::open() {
     // The table name is bound as a value here; it only reaches statement text
     // below once the file has confirmed that such a table exists.
     {
-        Stmt s = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+        Stmt s = prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
         const QByteArray n = name_.toUtf8();
         sqlite3_bind_text(s.get(), 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
         int rc;
-        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
             columns_.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))));
+            affinity_.push_back(affinityOf(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1))));
+        }
         db_.check(rc, "open");
     }
     if (columns_.empty())
         throw StorageError(QStringLiteral("Tabela %1 não encontrada no banco de dados %2")
                                .arg(name_, QDir::toNativeSeparators(db_.path())));
-    selectRow_ = prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(quoted(name_)));
+    // The declared columns by name, in the order of columns_: "*" would also
+    // bring generated columns, which pragma_table_info leaves out, and shift
+    // every column after one.
+    selectRow_ = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(columnList(), quoted(name_)));
     open_ = true;
     loadRowIds();
     cur_ = 0;
@@ -349,6 +354,7 @@ void Table::open() {
 void Table::close() {
     open_ = false;
     columns_.clear();
+    affinity_.clear();
     rowIds_.clear();
     pending_.clear();
     mode_ = Mode::Browse;
@@ -428,8 +434,20 @@ int Table::columnIndex(const QString& column) const {
     return int(it - columns_.begin());
 }
 
-const QVariant& Table::value(const QString& column) const {
-    const int i = columnIndex(column);
+void Table::requireColumn(int column) const {
+    requireOpen();
+    if (column < 0 || column >= int(columns_.size()))
+        throw StorageError(QStringLiteral("Campo %1 não encontrado na tabela %2").arg(column).arg(name_));
+}
+
+QString Table::columnList() const {
+    QStringList names;
+    for (const QString& c : columns_) names << quoted(c);
+    return names.join(u',');
+}
+
+const QVariant& Table::value(int i) const {
+    requireColumn(i);
     requireRow("leitura");
     const qint64 id = rowIds_[cur_];
     if (rowCachedFor_ != id) {
@@ -447,7 +465,10 @@ const QVariant& Table::value(const QString& column) const {
     return row_[i];
 }
 
-QString Table::asText(const QString& column) const {
+QString Table::asText(const QString& column) const { return asText(columnIndex(column)); }
+int Table::asInt(const QString& column) const { return asInt(columnIndex(column)); }
+
+QString Table::asText(int column) const {
     const QVariant& v = value(column);
     if (v.isNull()) return QString();
     if (v.typeId() == QMetaType::LongLong) return QString::number(v.toLongLong());
@@ -455,7 +476,7 @@ QString Table::asText(const QString& column) const {
     return v.toString();
 }
 
-int Table::asInt(const QString& column) const {
+int Table::asInt(int column) const {
     const QVariant& v = value(column);
     bool ok = false;
     qint64 n = 0;
@@ -471,12 +492,12 @@ int Table::asInt(const QString& column) const {
     }
     if (!ok || n < INT32_MIN || n > INT32_MAX)
         throw StorageError(QStringLiteral("'%1' não é um valor inteiro válido para o campo %2 da tabela %3")
-                               .arg(v.isNull() ? QString() : v.toString(), column, name_));
+                               .arg(v.isNull() ? QString() : v.toString(), columns_[column], name_));
     return int(n);
 }
 
 bool Table::asBool(const QString& column) const {
-    const QVariant& v = value(column);
+    const QVariant& v = value(columnIndex(column));
     if (v.isNull()) return false;
     if (v.typeId() == QMetaType::LongLong) return v.toLongLong() != 0;
     if (v.typeId() == QMetaType::Double) return v.toDouble() != 0.0;
@@ -510,8 +531,8 @@ void Table::append() {
     mode_ = Mode::Insert;
 }
 
-void Table::set(const QString& column, const QVariant& v) {
-    const int i = columnIndex(column);
+void Table::set(int i, const QVariant& v) {
+    requireColumn(i);
     if (mode_ == Mode::Browse) throw StorageError(QStringLiteral("Tabela %1 não está em modo de edição").arg(name_));
     for (auto& [c, val] : pending_)
         if (c == i) {
@@ -521,9 +542,11 @@ void Table::set(const QString& column, const QVariant& v) {
     pending_.emplace_back(i, v);
 }
 
-void Table::setText(const QString& column, const QString& value) { set(column, QVariant(value)); }
-void Table::setInt(const QString& column, qint64 value) { set(column, QVariant(value)); }
-void Table::setBool(const QString& column, bool value) { set(column, QVariant(value)); }
+void Table::setText(const QString& column, const QString& value) { set(columnIndex(column), QVariant(value)); }
+void Table::setInt(const QString& column, qint64 value) { set(columnIndex(column), QVariant(value)); }
+void Table::setBool(const QString& column, bool value) { set(columnIndex(column), QVariant(value)); }
+void Table::setText(int column, const QString& value) { set(column, QVariant(value)); }
+void Table::setInt(int column, qint64 value) { set(column, QVariant(value)); }
 
 // The statement that writes the pending columns, prepared once per table, kind
 // of write and set of columns: the event ring writes the same eight columns
@@ -551,7 +574,42 @@ sqlite3_stmt* Table::writeStatement() {
     return cached.get();
 }
 
-void Table::post() {
+// The type affinity the engine gives a column of this declared type: its
+// rules, in their order, on the type's bytes with ASCII letters folded.
+Table::Affinity Table::affinityOf(const char* declared) {
+    QByteArray t(declared ? declared : "");
+    for (char& ch : t)
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    if (t.contains("INT")) return Affinity::Integer;
+    if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT")) return Affinity::Text;
+    if (t.contains("BLOB") || t.isEmpty()) return Affinity::Blob;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB")) return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+bool Table::storedAsBound() const {
+    if (pending_.size() != columns_.size()) return false;  // the others would hold what the file put there
+    for (const auto& [c, v] : pending_) {
+        const Affinity a = affinity_[c];
+        switch (v.typeId()) {
+            case QMetaType::QString:
+                // Text stays text where the column does not try numbers;
+                // a string that is not valid UTF-16 is stored changed.
+                if ((a != Affinity::Text && a != Affinity::Blob) || !v.toString().isValidUtf16()) return false;
+                break;
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                if (a == Affinity::Text || a == Affinity::Real) return false;
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+void Table::post(RowAfterPost after) {
     requireOpen();
     if (mode_ == Mode::Browse) return;
     // Inside a transaction the file was looked at when it began (Transaction),
@@ -565,12 +623,23 @@ void Table::post() {
     ResetGuard guard{s};
     if (mode_ == Mode::Edit) sqlite3_bind_int64(s, int(pending_.size()) + 1, rowIds_[cur_]);
     for (int i = 0; i < int(pending_.size()); ++i) bindValue(s, i + 1, pending_[i].second);
+    const bool keep = after == RowAfterPost::KeepWhenStoredAsBound && storedAsBound();
+    sqlite3* h = db_.handle();
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(h);
+    rowCachedFor_ = -1;
     db_.check(sqlite3_step(s), mode_ == Mode::Insert ? "insert" : "post");
     if (mode_ == Mode::Insert) {
-        rowIds_.push_back(sqlite3_last_insert_rowid(db_.handle()));
+        rowIds_.push_back(sqlite3_last_insert_rowid(h));
         cur_ = int(rowIds_.size()) - 1;
     }
-    rowCachedFor_ = -1;
+    // One row changed, this one, by this statement alone: a trigger's change
+    // counts in the total but not in sqlite3_changes.
+    if (keep && sqlite3_changes64(h) == 1 && sqlite3_total_changes64(h) - changesBefore == 1) {
+        row_.assign(columns_.size(), QVariant());
+        for (const auto& [c, v] : pending_)
+            row_[c] = v.typeId() == QMetaType::QString ? v : QVariant(qint64(v.toLongLong()));  // as read back
+        rowCachedFor_ = rowIds_[cur_];
+    }
     mode_ = Mode::Browse;
     pending_.clear();
 }

@@ -110,6 +110,11 @@ public:
     int asInt(const QString& column) const;
     bool asBool(const QString& column) const;
     bool hasColumn(const QString& column) const;
+    // A column's place, for a caller that reads or writes the same columns
+    // row after row; throws StorageError when unknown. Good until close().
+    int columnIndex(const QString& column) const;
+    QString asText(int column) const;
+    int asInt(int column) const;
 
     // Changing rows. edit() on a table without rows starts an insert instead.
     void edit();
@@ -117,7 +122,16 @@ public:
     void setText(const QString& column, const QString& value);
     void setInt(const QString& column, qint64 value);
     void setBool(const QString& column, bool value);
-    void post();    // makes the pending change durable; the cursor stays on the row
+    void setText(int column, const QString& value);
+    void setInt(int column, qint64 value);
+    // What a read of the row just posted costs. Reread: the next read asks
+    // the file. KeepWhenStoredAsBound: when the file provably holds the
+    // values as they were bound (every column written, each into a column
+    // whose type keeps it as it is, and no trigger changed a row), they are
+    // the row, and reading it asks nothing; otherwise it is read again.
+    enum class RowAfterPost { Reread, KeepWhenStoredAsBound };
+    // Makes the pending change durable; the cursor stays on the row.
+    void post(RowAfterPost after = RowAfterPost::Reread);
     void cancel();  // forgets a pending change
     bool editing() const { return mode_ != Mode::Browse; }
     void deleteCurrent();  // the cursor then stands on the row that followed it
@@ -127,12 +141,13 @@ public:
 
 private:
     enum class Mode { Browse, Edit, Insert };
-    int columnIndex(const QString& column) const;  // throws when unknown
-    const QVariant& value(const QString& column) const;
+    const QVariant& value(int column) const;
+    void requireColumn(int column) const;
     void loadRowIds();
     void requireOpen() const;
     void requireRow(const char* what) const;
-    void set(const QString& column, const QVariant& value);
+    void set(int column, const QVariant& value);
+    QString columnList() const;  // every declared column, quoted, in the file's order
     QString quoted(const QString& identifier) const;
     Stmt prepare(const QString& sql) const;
 
@@ -140,6 +155,10 @@ private:
     QString name_;
     bool open_ = false;
     std::vector<QString> columns_;
+    enum class Affinity { Text, Numeric, Integer, Real, Blob };
+    std::vector<Affinity> affinity_;  // of each column, from its declared type
+    static Affinity affinityOf(const char* declared);
+    bool storedAsBound() const;  // the pending values are what the file will hold
     std::vector<qint64> rowIds_;
     int cur_ = 0;
     Mode mode_ = Mode::Browse;

@@ -78,6 +78,10 @@ private slots:
     void comingToFrontSelectsLatest();
     void timeFormatWithoutZone_data();
     void timeFormatWithoutZone();
+    void regionalTextsFollowTheClock_data();
+    void regionalTextsFollowTheClock();
+    void foreignRingShowsStoredRow_data();
+    void foreignRingShowsStoredRow();
     void operatorReportWindow_data();
     void operatorReportWindow();
 };
@@ -605,6 +609,105 @@ void TstEventLog::timeFormatWithoutZone() {
     QFETCH(QString, format);
     QFETCH(QString, expected);
     QCOMPARE(longTimeFormatWithoutZone(format), expected);
+}
+
+using Reading = QList<QDateTime>;  // clock readings, one record each
+
+void TstEventLog::regionalTextsFollowTheClock_data() {
+    QTest::addColumn<Reading>("readings");
+    const QDate day(2026, 12, 14);
+    const auto at = [](QDate d, int h, int m, int s, int ms = 0) { return QDateTime(d, QTime(h, m, s, ms)); };
+    QTest::newRow("same second") << Reading{at(day, 10, 0, 1, 5), at(day, 10, 0, 1, 990)};
+    QTest::newRow("next second") << Reading{at(day, 10, 0, 1, 990), at(day, 10, 0, 2, 0), at(day, 10, 0, 1, 0)};
+    QTest::newRow("day changes") << Reading{at(day, 23, 59, 59, 999), at(day.addDays(1), 0, 0, 0)};
+    QTest::newRow("same time, next day") << Reading{at(day, 10, 0, 1), at(day.addDays(1), 10, 0, 1)};
+    QTest::newRow("back a day") << Reading{at(day.addDays(1), 0, 0, 0), at(day, 23, 59, 59)};
+}
+
+// Each text is what the system's formats give for its own reading, however
+// the readings before it went.
+void TstEventLog::regionalTextsFollowTheClock() {
+    QFETCH(Reading, readings);
+    const QLocale loc = QLocale::system();
+    const QString longTime = longTimeFormatWithoutZone(loc.timeFormat(QLocale::LongFormat));
+    RegionalTexts texts;
+    for (const QDateTime& now : readings) {
+        QCOMPARE(texts.date(now.date()), loc.toString(now.date(), QLocale::ShortFormat));
+        QCOMPARE(texts.time(now.time()), loc.toString(now.time(), longTime));
+    }
+}
+
+// A ring the panel did not create: a column's type changes what was bound, a
+// trigger rewrites the row after the write, a generated column sits between
+// the others. The grid shows each record as the file holds it, whether the
+// record was added or overwrote one once the ring was full.
+void TstEventLog::foreignRingShowsStoredRow_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("numericIp");     // the IP column turns "042" into 42
+    QTest::addColumn<QString>("acaoAdded");  // Obs of a record added, of one overwritten (%1: its number)
+    QTest::addColumn<QString>("acaoOverwritten");
+    const QString plain = QStringLiteral(
+        "CREATE TABLE BD_Eventos (Indice INTEGER, Tipo_evento TEXT, \"Descrição\" TEXT, Data_evento TEXT, "
+        "Hora_evento TEXT, Ip_causador %1, Ns_causador TEXT, Acao TEXT)");
+    const QString rewrite = QStringLiteral(
+        "CREATE TRIGGER revisa AFTER %1 ON BD_Eventos BEGIN "
+        "UPDATE BD_Eventos SET Acao = 'revisto ' || new.Indice WHERE rowid = new.rowid; END");
+    QTest::newRow("integer column") << plain.arg(QStringLiteral("INTEGER")) << QString() << true << QString()
+                                    << QString();
+    // No type word the engine knows: numeric, so "042" is stored as 42 there too.
+    QTest::newRow("string column") << plain.arg(QStringLiteral("STRING")) << QString() << true << QString()
+                                   << QString();
+    QTest::newRow("trigger on insert") << plain.arg(QStringLiteral("TEXT")) << rewrite.arg(QStringLiteral("INSERT"))
+                                       << false << QStringLiteral("revisto %1") << QString();
+    QTest::newRow("trigger on update") << plain.arg(QStringLiteral("TEXT"))
+                                       << rewrite.arg(QStringLiteral("UPDATE OF Ip_causador")) << false << QString()
+                                       << QStringLiteral("revisto %1");
+    QTest::newRow("generated column")
+        << QStringLiteral(
+               "CREATE TABLE BD_Eventos (Indice INTEGER, Dobro INTEGER AS (Indice * 2), Tipo_evento TEXT, "
+               "\"Descrição\" TEXT, Data_evento TEXT, Hora_evento TEXT, Ip_causador TEXT, Ns_causador TEXT, Acao TEXT)")
+        << QString() << false << QString() << QString();
+}
+
+void TstEventLog::foreignRingShowsStoredRow() {
+    QFETCH(QString, table);
+    QFETCH(QString, trigger);
+    QFETCH(bool, numericIp);
+    QFETCH(QString, acaoAdded);
+    QFETCH(QString, acaoOverwritten);
+    test::DataFolder df;
+    df.exec(QStringLiteral("DROP TABLE BD_Eventos"));
+    df.exec(table);
+    if (!trigger.isEmpty()) df.exec(trigger);
+    Run run(df);
+    run.start(0);
+    const QStringList columns = {col::Indice,      col::Tipo_evento, col::Descricao,   col::Data_evento,
+                                 col::Hora_evento, col::Ip_causador, col::Ns_causador, col::Acao};
+    // The ring starts with one row: records 1 to 200 are added, later ones
+    // overwrite the oldest.
+    for (int i = 1; i <= kGridRows + 2; ++i) {
+        const QString sent = QStringLiteral("0%1").arg(i);
+        run.connection(1, sent);
+        if (i > 2 && i < kGridRows + 1) continue;
+        const QString stored = numericIp ? QString::number(i) : sent;
+        const int row = run.st.Num_evento == 0 ? kGridRows - 1 : run.st.Num_evento - 1;
+        QVariantMap r;
+        for (const QVariantMap& candidate : df.rows(kEventosTable))
+            if (candidate.value(col::Ip_causador).toString() == stored) r = candidate;
+        QVERIFY2(!r.isEmpty(), qPrintable(stored));
+        for (int c = 0; c < columns.size(); ++c) QCOMPARE(run.cell(row, c), r.value(columns[c]).toString());
+        QCOMPARE(run.cell(row, 5), stored);
+        const QString acao = i < kGridRows ? acaoAdded : acaoOverwritten;
+        QCOMPARE(run.cell(row, 7), acao.isEmpty() ? acao : acao.arg(row));
+    }
+    // The next start shows the same file the same way, in table order.
+    Run next(df);
+    next.start(run.st.Num_evento);
+    const QList<QVariantMap> rows = df.rows(kEventosTable);
+    QCOMPARE(rows.size(), kGridRows);
+    for (int row = 0; row < kGridRows; ++row)
+        for (int c = 0; c < columns.size(); ++c) QCOMPARE(next.cell(row, c), rows[row].value(columns[c]).toString());
 }
 
 // The operator's way through the report: F2 on the control tab shows it,
