@@ -215,41 +215,43 @@ void ControlPanel::setText(int p, Cell cell, int n, const QString& text) {
     if (it && it->text() != text) it->setText(text);
 }
 
+namespace {
+qint64 pictureKey(const QPixmap& pm) { return pm.isNull() ? -1 : pm.cacheKey(); }
+}  // namespace
+
 void ControlPanel::setTextColor(int p, Cell cell, int n, Argb argb) {
-    Impl::CellState* c = d->cell(p, cell, n);
-    if (!c || c->color == argb) return;
-    c->color = argb;
-    c->item->setForeground(QBrush(QColor::fromRgba(argb)));
+    setTextColorAndLamp(p, cell, n, argb, std::nullopt);
 }
 
 void ControlPanel::setLamp(int p, Cell cell, int n, Lamp lamp) {
-    Impl::CellState* c = d->cell(p, cell, n);
-    if (!c || cell == Cell::Connection) return;
-    const QPixmap& pm = d->lamps.pixmap(lamp);
-    const qint64 key = pm.isNull() ? -1 : pm.cacheKey();
-    // The poll tick sets every lamp on every reply; only a real change repaints.
-    if (c->lamp == lamp && c->pixmapKey == key) return;
-    c->lamp = lamp;
-    c->pixmapKey = key;
-    c->item->setData(Qt::DecorationRole, pm);
+    const Impl::CellState* c = d->cell(p, cell, n);
+    if (c) setTextColorAndLamp(p, cell, n, c->color, lamp);
 }
 
 void ControlPanel::setTextColorAndLamp(int p, Cell cell, int n, Argb argb, Lamp lamp) {
+    setTextColorAndLamp(p, cell, n, argb, std::optional<Lamp>(lamp));
+}
+
+// The poll tick sets every colour and lamp on every reply; only a real change
+// reaches the item, and a change of both reaches it as one: the colour goes in
+// unannounced and the lamp's change tells the view, which finds the cell and
+// marks it for painting once instead of twice. The item changes as a whole
+// before it is painted, never by halves.
+void ControlPanel::setTextColorAndLamp(int p, Cell cell, int n, Argb argb, std::optional<Lamp> lamp) {
     Impl::CellState* c = d->cell(p, cell, n);
     if (!c) return;
-    if (cell != Cell::Connection && c->color != argb) {
-        const QPixmap& pm = d->lamps.pixmap(lamp);
-        if (c->lamp != lamp || c->pixmapKey != (pm.isNull() ? -1 : pm.cacheKey())) {
-            // Both change: the colour goes in unannounced and the lamp's change
-            // tells the view, which finds the cell and marks it for painting
-            // once instead of twice. The item changes as a whole before it is
-            // painted, never by halves.
-            const QSignalBlocker quiet(c->item->listWidget()->model());
-            setTextColor(p, cell, n, argb);
-        }
+    const QPixmap* pm = lamp && cell != Cell::Connection ? &d->lamps.pixmap(*lamp) : nullptr;
+    const bool lit = pm && (c->lamp != *lamp || c->pixmapKey != pictureKey(*pm));
+    if (c->color != argb) {
+        c->color = argb;
+        std::optional<QSignalBlocker> quiet;
+        if (lit) quiet.emplace(c->item->listWidget()->model());
+        c->item->setForeground(QBrush(QColor::fromRgba(argb)));
     }
-    setTextColor(p, cell, n, argb);
-    setLamp(p, cell, n, lamp);
+    if (!lit) return;
+    c->lamp = *lamp;
+    c->pixmapKey = pictureKey(*pm);
+    c->item->setData(Qt::DecorationRole, *pm);
 }
 
 void ControlPanel::setCheck(int p, int n, bool checked) {

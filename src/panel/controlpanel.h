@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QListWidget;
 class QListWidgetItem;
@@ -86,6 +87,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void setTextColorAndLamp(int p, Cell cell, int n, Argb argb, std::optional<Lamp> lamp);
     struct RecordCells;
     static RecordCells readRecord(const Table& t);
     // Shows each record at its position; a record that cannot be shown, and a
