@@ -77,20 +77,9 @@ public:
     Results run(const QStringList& args, const QString& platform = QStringLiteral("offscreen")) {
         std::fprintf(stderr, "== %s (%s)\n", qPrintable(args.join(u' ')), qPrintable(platform));
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-        if (!env.contains(QStringLiteral("R2T6_SIM")))
-            env.insert(QStringLiteral("R2T6_SIM"), QStringLiteral(R2T6_SIM_PATH));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(exe_, args);
+        start(p, args, platform, false);
         p.waitForFinished(-1);
-        Results r = parseResults(p.readAllStandardOutput());
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            std::fprintf(stderr, "   (run reported a fault: exit %d)\n", p.exitCode());
-            ++faults_;
-        }
-        return r;
+        return finish(p, p.readAllStandardOutput());
     }
     // Runs side by side, each on its platform, their windows started together
     // (awaitPartners): the panel and its floors then measure the same moment
@@ -105,14 +94,7 @@ public:
         for (const auto& [args, platform] : runs) {
             std::fprintf(stderr, "== %s (%s), side by side\n", qPrintable(args.join(u' ')), qPrintable(platform));
             Child c{std::make_unique<QProcess>(), {}, 0};
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-            env.insert(QStringLiteral("R2T6_BENCH_PAIRED"), QStringLiteral("1"));
-            if (!env.contains(QStringLiteral("R2T6_SIM")))
-                env.insert(QStringLiteral("R2T6_SIM"), QStringLiteral(R2T6_SIM_PATH));
-            c.p->setProcessEnvironment(env);
-            c.p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            c.p->start(exe_, args);
+            start(*c.p, args, platform, true);
             children.push_back(std::move(c));
         }
         int released = 0;
@@ -141,12 +123,7 @@ public:
         std::vector<Results> results;
         for (Child& c : children) {
             c.p->waitForFinished(-1);
-            c.out += c.p->readAllStandardOutput();
-            if (c.p->exitStatus() != QProcess::NormalExit || c.p->exitCode() != 0) {
-                std::fprintf(stderr, "   (run reported a fault: exit %d)\n", c.p->exitCode());
-                ++faults_;
-            }
-            results.push_back(parseResults(c.out));
+            results.push_back(finish(*c.p, c.out + c.p->readAllStandardOutput()));
         }
         return results;
     }
@@ -190,6 +167,26 @@ public:
     int faults() const { return faults_; }
 
 private:
+    // A run of this program on `platform`, beside its partners when `paired`.
+    void start(QProcess& p, const QStringList& args, const QString& platform, bool paired) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        if (paired) env.insert(QStringLiteral("R2T6_BENCH_PAIRED"), QStringLiteral("1"));
+        if (!env.contains(QStringLiteral("R2T6_SIM")))
+            env.insert(QStringLiteral("R2T6_SIM"), QStringLiteral(R2T6_SIM_PATH));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(exe_, args);
+    }
+    // The figures of a finished run; a run that failed counts as a fault.
+    Results finish(const QProcess& p, const QByteArray& output) {
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::fprintf(stderr, "   (run reported a fault: exit %d)\n", p.exitCode());
+            ++faults_;
+        }
+        return parseResults(output);
+    }
+
     static double ratio(const Row& r) {
         return std::isnan(r.value) || std::isnan(r.reference) || r.reference == 0 ? NAN : r.value / r.reference;
     }
