@@ -8,13 +8,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 declare -A allowed=(
   [core]="core"
   [storage]="core storage"
-  [provisioning]="core storage provisioning"
+  [provisioning]="core storage history provisioning"
   [eventlog]="core storage eventlog"
+  [history]="core storage history"
   [link]="core storage eventlog link"
-  [panel]="core storage eventlog link panel"
+  [panel]="core storage eventlog link history panel"
   [dialogs]="core dialogs"
   [config]="core storage dialogs config"
-  [app]="core storage eventlog link panel dialogs config provisioning app"
+  [app]="core storage eventlog link history panel dialogs config provisioning app"
 )
 status=0
 for dir in "$root"/src/*/; do
@@ -39,6 +40,7 @@ done
 declare -A library=(
   [core]=r2t6_core [storage]=r2t6_core [eventlog]=r2t6_core [link]=r2t6_core
   [provisioning]=r2t6_provisioning
+  [history]=r2t6_history
   [panel]=r2t6_gui [dialogs]=r2t6_gui [config]=r2t6_gui [app]=r2t6_gui
 )
 cmake="$root/src/CMakeLists.txt"

@@ -2,16 +2,23 @@
 
 #include "core/datafolder.h"
 #include "core/dispatch.h"
+#include "core/messages.h"
 #include "eventlog/eventlog.h"
+#include "history/historyfile.h"
+#include "history/historyquery.h"
+#include "history/historyretention.h"
+#include "history/historywriter.h"
 #include "link/linkcontroller.h"
 #include "link/tone.h"
 #include "panel/connectpassworddialog.h"
 #include "panel/controlpanel.h"
 #include "panel/outputs.h"
 #include "panel/reportwindow.h"
+#include "storage/eventexport.h"
 #include "storage/modulerecords.h"
 #include "storage/table.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
@@ -23,6 +30,17 @@ namespace {
 // closing tick, and at an ending from outside, which must be over in about 2 s.
 constexpr int kClosingBusyWaitMs = 1000;
 constexpr int kEndingBusyWaitMs = 400;
+
+// A record read back from the ring: its moment from its own texts, in the
+// workstation's formats; one that cannot be read is placed at the start-up.
+EventRecord ringRecord(const QStringList& columns) {
+    const QLocale loc = QLocale::system();
+    QDate day = loc.toDate(columns.value(3), QLocale::ShortFormat);
+    if (day.isValid() && day.year() < 1970) day = day.addYears(100);
+    const QTime time = loc.toTime(columns.value(4), longTimeFormatWithoutZone(loc.timeFormat(QLocale::LongFormat)));
+    const QDateTime at = day.isValid() && time.isValid() ? QDateTime(day, time) : QDateTime::currentDateTime();
+    return {columns, locationOf(columns.value(1), columns.value(2)), at.toMSecsSinceEpoch(), at.offsetFromUtc()};
+}
 }  // namespace
 
 PanelApp::PanelApp(const QString& dataFolder, std::unique_ptr<ToneOutput> tone)
@@ -92,6 +110,7 @@ Startup PanelApp::start(ControlPanel& panel, ReportWindow& report, ConnectPasswo
         readSettings(s);
         if (s.settingsPresent) restoreEventNumberAndSize(s);
         log_->placeWritePosition();
+        openHistory();
         settingsLoaded_ = true;
         panel.clearAllCells();
         s.recordProblems = panel.fillAtStartup(*valores_, st_);
@@ -99,6 +118,21 @@ Startup PanelApp::start(ControlPanel& panel, ReportWindow& report, ConnectPasswo
         s.failure = std::current_exception();
     }
     return s;
+}
+
+void PanelApp::openHistory() {
+    try {
+        auto file = std::make_unique<HistoryFile>(historyPath(folder_), HistoryFile::Mode::Write);
+        catchUpWithRing(*file, readEvents(databaseFile()), ringRecord);
+        history_ = std::move(file);
+    } catch (const StorageError& e) {
+        PostMsg(MessageKind::Error, historyUnusableText(e.text()));
+        return;
+    }
+    historyWriter_ = std::make_unique<HistoryWriter>(*history_);
+    retention_ = std::make_unique<HistoryRetention>(*history_);
+    retention_->start();
+    log_->setKeeper(historyWriter_.get());
 }
 
 void PanelApp::readSettings(Startup& s) {
@@ -179,6 +213,10 @@ QStringList PanelApp::finishStorage(int busyWaitMs, const WindowSettings& window
         failures << QStringLiteral("%1 registro(s) de evento não puderam ser gravados no banco de dados %2.")
                         .arg(log_->waiting())
                         .arg(databaseFile());
+    if (historyWriter_ && !historyWriter_->writeWaiting(busyWaitMs))
+        failures << QStringLiteral("%1 registro(s) de evento não puderam ser gravados no histórico %2.")
+                        .arg(historyWriter_->waiting())
+                        .arg(QDir::toNativeSeparators(historyPath(folder_)));
     if (mainDb_) mainDb_->setBusyTimeout(busyWaitMs);
     attempt([this, &window] { storeSettings(window); });
     // The log goes back into Bd, so the file alone holds the whole run while the
@@ -188,6 +226,8 @@ QStringList PanelApp::finishStorage(int busyWaitMs, const WindowSettings& window
     });
     if (link_) link_->stop();
     if (log_) log_->stop();
+    if (historyWriter_) historyWriter_->stop();
+    if (retention_) retention_->stop();
     // Closed, not destroyed: a caller that still holds them gets an error, not freed memory.
     if (valores_) valores_->close();
     if (eventos_) eventos_->close();

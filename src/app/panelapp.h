@@ -28,6 +28,9 @@ class ToneOutput;
 class ControlPanel;
 class ReportWindow;
 class ConnectPasswordDialog;
+class HistoryFile;
+class HistoryWriter;
+class HistoryRetention;
 
 // What the window stores in the settings row when the panel closes.
 struct WindowSettings {
@@ -71,6 +74,14 @@ public:
     EventLog* eventLog() { return log_.get(); }     // null until open() got that far
     LinkController* link() { return link_.get(); }  // null until open() got that far
     OutputActuator* outputs() { return outputs_.get(); }
+    // The history file, once start-up opened it; null when it cannot be used
+    // (the operator has been told once) or start-up never got there.
+    HistoryFile* history() { return history_.get(); }
+    HistoryWriter* historyWriter() { return historyWriter_.get(); }
+    // Opens (or creates) the history, copies into it the ring's records it
+    // lacks and hands it the records from now on. A history that cannot be
+    // used gets one box and nothing else: the panel goes on without it.
+    void openHistory();
 
     // Start-up's storage and panel work on the window's views, once: the
     // panel's clicks bound to the link and the outputs, open(), the
@@ -133,6 +144,9 @@ private:
     std::unique_ptr<EventLog> log_;
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<OutputActuator> outputs_;
+    std::unique_ptr<HistoryFile> history_;
+    std::unique_ptr<HistoryWriter> historyWriter_;
+    std::unique_ptr<HistoryRetention> retention_;
     // The event numbering and the settings row were read and the write position
     // placed: only then may the panel record events or store the settings row.
     bool settingsLoaded_ = false;

@@ -9,6 +9,8 @@ static QString withSeparator(const QString& folder) {
 
 QString databasePath(const QString& folder) { return withSeparator(folder) + QStringLiteral("Bd"); }
 
+QString historyPath(const QString& folder) { return withSeparator(folder) + QStringLiteral("Historico"); }
+
 QString lampFileName(Lamp lamp) {
     switch (lamp) {
         case Lamp::InputOn:

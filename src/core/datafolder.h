@@ -1,5 +1,5 @@
 #pragma once
-// Where the database file and the lamp pictures live. Nothing else configures the panel.
+// Where the database file, the history file and the lamp pictures live. Nothing else configures the panel.
 
 #include <QString>
 
@@ -12,6 +12,7 @@ namespace r2t6 {
 QString defaultDataFolder();
 
 QString databasePath(const QString& folder);  // folder + "Bd"
+QString historyPath(const QString& folder);   // folder + "Historico"
 
 enum class Lamp { InputOn, InputOff, OutputOn, OutputOff };
 QString lampFileName(Lamp lamp);  // LedON_azul.png, LedOFF_azul.png, LedON_verde.png, LedOFF_verde.png

@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <array>
 #include <iterator>
@@ -122,6 +123,15 @@ QString RegionalTexts::time(QTime t) {
     return timeText_;
 }
 
+int UtcOffsets::at(qint64 utcMs) {
+    const qint64 minute = utcMs / 60000;
+    if (minute != minute_) {
+        minute_ = minute;
+        offset_ = QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc();
+    }
+    return offset_;
+}
+
 EventLog::EventLog(Table& eventos, PainelState& state, EventView& view) : eventos_(eventos), st_(state), view_(view) {
     eventos_.database().setBusyTimeout(kBusyWaitMs);
     retry_.setInterval(kRetryAfter);
@@ -132,6 +142,7 @@ EventLog::EventLog(Table& eventos, PainelState& state, EventView& view) : evento
     QObject::connect(&stepEnd_, &QTimer::timeout, [this] { flushAndTell(); });
     dateText = [this] { return regional_.date(QDate::currentDate()); };
     timeText = [this] { return regional_.time(QTime::currentTime()); };
+    utcNow = [] { return QDateTime::currentMSecsSinceEpoch(); };
 }
 
 void EventLog::prepareTable() {
@@ -187,16 +198,17 @@ void EventLog::Registrar_log() {
     else if (st_.Funcao == u"11")
         estado = QStringLiteral(" pulsada");
     const QString ns = inSlots(g) ? st_.Num_serie_cad[g] : QString();
-    store(QStringLiteral("Saída"), local(g) + QStringLiteral(": S") + QString::number(s) + estado, st_.Ip_log, ns);
+    store(QStringLiteral("Saída"), local(g) + QStringLiteral(": S") + QString::number(s) + estado, st_.Ip_log, ns, g);
 }
 
 void EventLog::Registrar_LogConexao() {
-    store(QStringLiteral("Conexão"), QStringLiteral("Conectado a ") + local(st_.Qual_Local), st_.Qual_IP, kSemSerie);
+    store(QStringLiteral("Conexão"), QStringLiteral("Conectado a ") + local(st_.Qual_Local), st_.Qual_IP, kSemSerie,
+          st_.Qual_Local);
 }
 
 void EventLog::Registrar_LogDesconexao() {
     store(QStringLiteral("Desconexão"), QStringLiteral("Desconectado de ") + local(st_.Qual_Local), st_.Qual_IP,
-          kSemSerie);
+          kSemSerie, st_.Qual_Local);
 }
 
 void EventLog::Registrar_LogEntradas() {
@@ -209,8 +221,8 @@ void EventLog::Registrar_LogEntradas() {
         // Remembered at once: a record the file refuses waits in order, so a
         // change that goes and comes back while it does leaves both records.
         st_.Entrada_anterior[j][p] = st_.Entrada[j];
-        pending_.push_back({st_.Evento, local(p) + QStringLiteral(": ") + st_.Entrada[j], dateText(), timeText(),
-                            st_.Qual_IP, st_.Num_serie_ret[p]});
+        pending_.push_back(pending(st_.Evento, local(p) + QStringLiteral(": ") + st_.Entrada[j], st_.Qual_IP,
+                                   st_.Num_serie_ret[p], p));
         changed = true;
     }
     // The changes of one reply go to the file together, with those of the
@@ -226,9 +238,16 @@ void EventLog::Registrar_LogEntradas() {
 
 QString EventLog::local(int p) const { return inSlots(p) ? st_.Local_Selecionado[p] : QString(); }
 
-void EventLog::store(const QString& tipo, const QString& descricao, const QString& ip, const QString& ns) {
+EventLog::Pending EventLog::pending(const QString& tipo, const QString& descricao, const QString& ip, const QString& ns,
+                                    int p) {
     // The date and time are the event's, whenever the file takes the record.
-    pending_.push_back({tipo, descricao, dateText(), timeText(), ip, ns});
+    Pending e{tipo, descricao, dateText(), timeText(), ip, ns, local(p), utcNow(), 0};
+    e.offsetSeconds = offsets_.at(e.utcMs);
+    return e;
+}
+
+void EventLog::store(const QString& tipo, const QString& descricao, const QString& ip, const QString& ns, int p) {
+    pending_.push_back(pending(tipo, descricao, ip, ns, p));
     // A ring's worth at most: older ones would be overwritten by these anyway.
     while (int(pending_.size()) > kGridRows) pending_.pop_front();
     flushAndTell();
@@ -328,6 +347,7 @@ void EventLog::flush() {
         tx.commit();
     } catch (const StorageError&) {
         // Rolled back: the rows, the number and the write position are as before.
+        // The history has not seen them either: it follows the ring's commit.
         st_.Num_evento = numero;
         try {
             eventos_.refresh();
@@ -335,6 +355,18 @@ void EventLog::flush() {
         } catch (const StorageError&) {
         }
         throw;
+    }
+    // The history takes what the ring now holds, as the grid shows it. The
+    // ring's commit above is the durable point; a start after a loss here
+    // copies from the ring what the history lacks.
+    if (keeper_) {
+        std::vector<EventRecord> kept;
+        kept.reserve(shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const Pending& e = pending_[i];
+            kept.push_back({shown[i].columns, e.local, e.utcMs, e.offsetSeconds});
+        }
+        keeper_->keep(kept);
     }
     pending_.clear();
 

@@ -3,6 +3,7 @@
 // Reads its registers from the panel state, as the callers set them just before.
 // User-interface thread only.
 
+#include "core/eventrecord.h"
 #include "core/state.h"
 
 #include <QDate>
@@ -59,6 +60,18 @@ public:
     virtual void clearAll() = 0;                                   // every cell of all 201 rows empty
 };
 
+// The workstation's offset from UTC, asked of the system once a minute: the
+// offsets of the world change on whole minutes, and a busy step makes dozens
+// of records within one.
+class UtcOffsets {
+public:
+    int at(qint64 utcMs);
+
+private:
+    qint64 minute_ = -1;
+    int offset_ = 0;
+};
+
 // Every record is kept in order until the file has taken it: a record the
 // file refuses (another program holds it, a disk fault) waits, with the date
 // and time of its event, and is written before any newer one as soon as the
@@ -101,6 +114,9 @@ public:
     // restart at event 0 on the first record. Records still waiting go too.
     void deleteAll();
 
+    // The history: takes every record the ring has committed, in the same step.
+    void setKeeper(EventKeeper* keeper) { keeper_ = keeper; }
+
     // Records not yet taken by the file.
     int waiting() const { return int(pending_.size()); }
     // Tries to write the waiting records now, waiting up to `busyWaitMs` for a
@@ -114,13 +130,19 @@ public:
     // replaceable so tests can pin the clock.
     std::function<QString()> dateText;
     std::function<QString()> timeText;
+    // The event's moment for the history, UTC milliseconds; replaceable for tests.
+    std::function<qint64()> utcNow;
 
 private:
     struct Pending {
         QString tipo, descricao, data, hora, ip, ns;
+        QString local;
+        qint64 utcMs = 0;
+        int offsetSeconds = 0;
     };
     QString local(int p) const;  // Local_Selecionado[p], empty outside the arrays
-    void store(const QString& tipo, const QString& descricao, const QString& ip, const QString& ns);
+    void store(const QString& tipo, const QString& descricao, const QString& ip, const QString& ns, int p);
+    Pending pending(const QString& tipo, const QString& descricao, const QString& ip, const QString& ns, int p);
     // Writes every waiting record in one transaction; throws StorageError and
     // leaves them waiting, with the ring as it was, when the file refuses.
     void flush();
@@ -138,6 +160,8 @@ private:
     QTimer stepEnd_;                   // zero-time: runs once the step's ticks have returned
     std::unique_ptr<Table> settings_;  // Bd_Valores on the events' connection, for the next number
     RegionalTexts regional_;
+    UtcOffsets offsets_;
+    EventKeeper* keeper_ = nullptr;
 };
 
 }  // namespace r2t6

@@ -184,6 +184,8 @@ struct ResetGuard {
 };
 }  // namespace
 
+QString engineResultText(int rc) { return engineText(rc); }
+
 void StmtReleaser::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 
 Database::Database(const QString& path) : path_(path) {

@@ -26,6 +26,9 @@ public:
     using Error::Error;
 };
 
+// The engine's phrase for a result code, in the operator's language.
+QString engineResultText(int rc);
+
 // One connection to the database file. Never creates the file.
 class Database {
 public:
