@@ -6,7 +6,8 @@
 // once polling, then "posted INDICE HORA" as soon as each event record is in
 // the grid, which it reaches once the file has committed it (INDICE: its
 // number; HORA: its Hora_evento, made unique with TAG and a sequence number).
-// Runs until it is killed.
+// Runs until it is killed. With the TAG "start-only" it ends, as a kill
+// would, right after the start-up (which brings the history up to the ring).
 
 #include "app/mainwindow.h"
 #include "core/dispatch.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QTime>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace r2t6;
 
@@ -47,6 +49,10 @@ int main(int argc, char** argv) {
     if (!w.tablesOpen()) {
         std::fprintf(stderr, "r2t6-stormer: %s\n", qPrintable(messages.texts().join(u'\n')));
         return 1;
+    }
+    if (tag == u"start-only") {
+        say("started");
+        std::_Exit(0);
     }
     int seq = 0;
     w.eventLog().timeText = [&] {

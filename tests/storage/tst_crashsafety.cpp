@@ -6,8 +6,12 @@
 // file committed it) is there, or a later event of the same run under its
 // number once the ring came round, and the settings row numbers the next
 // event after the newest one on file, so the next run overwrites none of
-// this run's records. R2T6_CRASH_KILLS sets the number of kills (30 by default).
+// this run's records. After the last kill, one more start: the history then
+// holds every event any run showed and every record of the ring, each once,
+// in the order they happened. R2T6_CRASH_KILLS sets the number of kills (30
+// by default).
 
+#include "core/datafolder.h"
 #include "storage/modulerecords.h"
 #include "support/testsupport.h"
 
@@ -62,6 +66,7 @@ void TestCrashSafety::killedInTheMiddleOfAStorm() {
     QRandomGenerator random(seed);
     const int kills = killCount();
     int verified = 0;
+    QStringList everPosted;  // every event any run showed, in order
     for (int k = 0; k < kills; ++k) {
         QProcess panel;
         panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -94,6 +99,7 @@ void TestCrashSafety::killedInTheMiddleOfAStorm() {
             if (!line.startsWith("posted ") || !out.contains(line + '\n')) continue;
             const int space = line.indexOf(' ', 7);
             last[line.mid(7, space - 7).toInt()] = QString::fromUtf8(line.mid(space + 1));
+            everPosted << QString::fromUtf8(line.mid(space + 1));
         }
         QVERIFY(!last.isEmpty());
 
@@ -138,6 +144,50 @@ void TestCrashSafety::killedInTheMiddleOfAStorm() {
         QCOMPARE(folder.setting(col::Ultimo_indice_registrado).toInt(), (newest + 1) % 201);
     }
     qInfo("kills survived: %d; events checked after a kill: %d", kills, verified);
+
+    // One more start, ended as a kill ends it once start-up is over.
+    QProcess last;
+    last.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    last.start(stormer, {folder.path(), QStringLiteral("start-only")});
+    QVERIFY(last.waitForFinished(20000));
+    QVERIFY2(last.readAllStandardOutput().contains("started"), "the last start did not get through");
+
+    sqlite3* raw = nullptr;
+    QCOMPARE(sqlite3_open_v2(historyPath(folder.path()).toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+             SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> history(raw, &sqlite3_close);
+    sqlite3_stmt* s = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(raw, "SELECT hora FROM eventos ORDER BY seq", -1, &s, nullptr), SQLITE_OK);
+    QStringList kept;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        kept << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    QHash<QString, int> times;
+    for (const QString& h : std::as_const(kept)) ++times[h];
+    for (auto it = times.cbegin(); it != times.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("'%1' kept %2 times").arg(it.key()).arg(it.value())));
+    for (const QString& h : std::as_const(everPosted))
+        QVERIFY2(times.contains(h), qPrintable(h + QStringLiteral(" is missing")));
+    for (const QVariantMap& row : folder.rows(kEventosTable)) {
+        const QString h = row.value(col::Hora_evento).toString();
+        if (!h.isEmpty()) QVERIFY2(times.contains(h), qPrintable(h + QStringLiteral(" of the ring is missing")));
+    }
+    // In the order they happened: each run's sequence goes up, runs one after the other.
+    QString previousTag;
+    int previousSeq = 0;
+    QStringList tagsSeen;
+    for (const QString& h : std::as_const(kept)) {
+        const QString tag = tagOf(h);
+        if (tag != previousTag) {
+            QVERIFY2(!tagsSeen.contains(tag), qPrintable(QStringLiteral("run %1 comes back after another").arg(tag)));
+            tagsSeen << tag;
+            previousTag = tag;
+            previousSeq = 0;
+        }
+        QVERIFY2(seqOf(h) > previousSeq, qPrintable(h));
+        previousSeq = seqOf(h);
+    }
+    qInfo("history: %lld events, all %lld shown ones among them", qlonglong(kept.size()), qlonglong(everPosted.size()));
 }
 
 QTEST_MAIN(TestCrashSafety)
