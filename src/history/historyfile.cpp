@@ -140,13 +140,21 @@ void HistoryFile::validate() {
                                .arg(shown(path_))
                                .arg(version)
                                .arg(kHistoryVersion));
+    if (version >= 1) {
+        // The roots of the events and of their index, read before anything is
+        // written: a damaged file is refused as it is, not switched to the
+        // log or written into, and shows now rather than in the middle of a report.
+        for (const char* probe :
+             {"SELECT seq FROM eventos ORDER BY seq DESC LIMIT 1", "SELECT utc_ms FROM eventos ORDER BY utc_ms LIMIT 1",
+              "SELECT local FROM locais LIMIT 1", "SELECT valor FROM ajustes LIMIT 1"}) {
+            Stmt s = prepare(probe);
+            check(sqlite3_step(s.get()), "leitura");
+        }
+    }
     if (mode_ == Mode::Read) {
         if (version < kHistoryVersion)
             throw StorageError(
                 QStringLiteral("O histórico de eventos %1 ainda não foi preparado pelo painel.").arg(shown(path_)));
-        // A damaged page shows at the first read rather than in the middle of a report.
-        Stmt s = prepare("SELECT seq FROM eventos ORDER BY seq DESC LIMIT 1");
-        check(sqlite3_step(s.get()), "leitura");
         return;
     }
     if (sqlite3_db_readonly(db_, "main"))
