@@ -180,6 +180,13 @@ int catchUpWithRing(HistoryFile& file, const std::vector<QStringList>& ring,
             if (r.utcMs >= since) missing.push_back(std::move(r));
         }
     }
+    // A time read back from the ring's texts has whole seconds only: a record
+    // copied after the history's newest is never placed before it.
+    qint64 floor = newestMs;
+    for (EventRecord& r : missing) {
+        r.utcMs = std::max(r.utcMs, floor);
+        floor = r.utcMs;
+    }
     appendEvents(file, missing);
     return int(missing.size());
 }
