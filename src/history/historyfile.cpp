@@ -28,7 +28,9 @@ constexpr const char* kSchemaV1 =
     " local TEXT NOT NULL,"
     " utc_ms INTEGER NOT NULL,"   // milliseconds since 1970, UTC
     " fuso_s INTEGER NOT NULL);"  // the workstation's offset from UTC at the event, seconds
-    "CREATE INDEX eventos_utc ON eventos(utc_ms);"
+    // Periods are asked in wall-clock time, the time the operator read: the
+    // index is on it, so a day's first page reads only that day's rows.
+    "CREATE INDEX eventos_hora ON eventos(utc_ms + fuso_s * 1000);"
     "CREATE TABLE locais(local TEXT PRIMARY KEY) WITHOUT ROWID;"
     "CREATE TABLE ajustes(nome TEXT PRIMARY KEY, valor) WITHOUT ROWID;";
 
@@ -144,9 +146,9 @@ void HistoryFile::validate() {
         // The roots of the events and of their index, read before anything is
         // written: a damaged file is refused as it is, not switched to the
         // log or written into, and shows now rather than in the middle of a report.
-        for (const char* probe :
-             {"SELECT seq FROM eventos ORDER BY seq DESC LIMIT 1", "SELECT utc_ms FROM eventos ORDER BY utc_ms LIMIT 1",
-              "SELECT local FROM locais LIMIT 1", "SELECT valor FROM ajustes LIMIT 1"}) {
+        for (const char* probe : {"SELECT seq FROM eventos ORDER BY seq DESC LIMIT 1",
+                                  "SELECT seq FROM eventos ORDER BY utc_ms + fuso_s * 1000 LIMIT 1",
+                                  "SELECT local FROM locais LIMIT 1", "SELECT valor FROM ajustes LIMIT 1"}) {
             Stmt s = prepare(probe);
             check(sqlite3_step(s.get()), "leitura");
         }

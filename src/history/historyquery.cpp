@@ -5,10 +5,6 @@
 namespace r2t6 {
 
 namespace {
-// No workstation is further than this from UTC: the index narrows a wall-clock
-// period to UTC times within it, and each event's own offset decides.
-constexpr qint64 kWidestOffsetMs = 18LL * 3600 * 1000;
-
 // Wall-clock time as milliseconds on a clock without offsets.
 qint64 wallMs(const QDateTime& local) { return QDateTime(local.date(), local.time(), Qt::UTC).toMSecsSinceEpoch(); }
 
@@ -17,20 +13,25 @@ QString textAt(sqlite3_stmt* s, int i) {
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
 }
 
-// The statement for a filter: only fixed fragments, every value bound.
+// The statement for a filter: only fixed fragments, every value bound. The
+// wall-clock expression is the index's, word for word, so the index serves
+// the period, the order and the place a page starts from.
 QByteArray sqlFor(const HistoryFilter& f, bool keyset, bool newestFirst, bool limited) {
     QByteArray sql =
         "SELECT seq, utc_ms, fuso_s, local, numero, evento, estado, data, hora, ip, id, obs FROM eventos WHERE 1";
-    if (f.from) sql += " AND utc_ms >= :fromutc AND utc_ms + fuso_s * 1000 >= :from";
-    if (f.to) sql += " AND utc_ms <= :toutc AND utc_ms + fuso_s * 1000 <= :to";
+    if (f.from) sql += " AND utc_ms + fuso_s * 1000 >= :from";
+    if (f.to) sql += " AND utc_ms + fuso_s * 1000 <= :to";
     if (!f.local.isEmpty()) sql += " AND local = :local";
     if (!f.evento.isEmpty()) sql += " AND evento = :evento";
     if (!f.text.isEmpty())
         sql +=
             " AND (estado LIKE :text ESCAPE '\\' OR ip LIKE :text ESCAPE '\\' OR id LIKE :text ESCAPE '\\'"
             " OR obs LIKE :text ESCAPE '\\' OR evento LIKE :text ESCAPE '\\' OR local LIKE :text ESCAPE '\\')";
-    if (keyset) sql += " AND (utc_ms < :afterutc OR (utc_ms = :afterutc AND seq < :afterseq))";
-    sql += newestFirst ? " ORDER BY utc_ms DESC, seq DESC" : " ORDER BY utc_ms, seq";
+    if (keyset)
+        sql +=
+            " AND utc_ms + fuso_s * 1000 <= :after"
+            " AND (utc_ms + fuso_s * 1000 < :after OR seq < :afterseq)";
+    sql += newestFirst ? " ORDER BY utc_ms + fuso_s * 1000 DESC, seq DESC" : " ORDER BY utc_ms + fuso_s * 1000, seq";
     if (limited) sql += " LIMIT :count";
     return sql;
 }
@@ -53,14 +54,8 @@ QByteArray containing(const QString& text) {
 }
 
 void bindFilter(sqlite3_stmt* s, const HistoryFilter& f) {
-    if (f.from) {
-        bind(s, ":from", wallMs(*f.from));
-        bind(s, ":fromutc", wallMs(*f.from) - kWidestOffsetMs);
-    }
-    if (f.to) {
-        bind(s, ":to", wallMs(*f.to));
-        bind(s, ":toutc", wallMs(*f.to) + kWidestOffsetMs);
-    }
+    if (f.from) bind(s, ":from", wallMs(*f.from));
+    if (f.to) bind(s, ":to", wallMs(*f.to));
     bind(s, ":local", f.local.toUtf8());
     bind(s, ":evento", f.evento.toUtf8());
     if (!f.text.isEmpty()) bind(s, ":text", containing(f.text));
@@ -86,14 +81,14 @@ std::vector<HistoryRow> HistoryPages::next(int count) {
     Stmt s = file_.prepare(sqlFor(filter_, after_.has_value(), true, true).constData());
     bindFilter(s.get(), filter_);
     if (after_) {
-        bind(s.get(), ":afterutc", after_->first);
+        bind(s.get(), ":after", after_->first);
         bind(s.get(), ":afterseq", after_->second);
     }
     bind(s.get(), ":count", count);
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) rows.push_back(rowAt(s.get()));
     file_.check(rc, "leitura");
-    if (!rows.empty()) after_ = std::make_pair(rows.back().utcMs, rows.back().seq);
+    if (!rows.empty()) after_ = std::make_pair(rows.back().utcMs + rows.back().offsetSeconds * 1000LL, rows.back().seq);
     if (int(rows.size()) < count) atEnd_ = true;
     return rows;
 }

@@ -29,8 +29,8 @@ struct HistoryRow {
     QStringList columns;  // the report's eight texts
 };
 
-// The pages of one search, newest first. Each page starts where the last one
-// ended (by time and sequence), so a page costs the same at ten million
+// The pages of one search, newest first by wall-clock time (then by the order
+// they were recorded). Each page starts where the last one ended, so a page costs the same at ten million
 // events as at a hundred.
 class HistoryPages {
 public:
@@ -42,7 +42,7 @@ public:
 private:
     HistoryFile& file_;
     HistoryFilter filter_;
-    std::optional<std::pair<qint64, qint64>> after_;  // (utc_ms, seq) of the last row given
+    std::optional<std::pair<qint64, qint64>> after_;  // (wall-clock ms, seq) of the last row given
     bool atEnd_ = false;
 };
 

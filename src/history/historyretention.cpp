@@ -28,6 +28,8 @@ qint64 one(HistoryFile& f, sqlite3_stmt* s, const char* what) {
 RetentionStep removeOldEvents(HistoryFile& file, qint64 nowUtcMs, int batch, bool* cutting) {
     RetentionStep r;
     const qint64 limit = qint64(file.maxMb()) * 1024 * 1024;
+    // In wall-clock time, as the index has it; a retention in days does not
+    // mind the hours of an offset.
     const qint64 cutoff = nowUtcMs - qint64(file.keepDays()) * kDayMs;
     const qint64 used = file.usedBytes();
     bool overSize = used > limit || (*cutting && used > limit / 100 * 95);
@@ -49,8 +51,8 @@ RetentionStep removeOldEvents(HistoryFile& file, qint64 nowUtcMs, int batch, boo
             r.youngerRemoved = youngest >= cutoff;
         } else {
             sqlite3_stmt* del = file.cached(
-                "DELETE FROM eventos WHERE seq IN (SELECT seq FROM eventos WHERE utc_ms < ?1 ORDER BY utc_ms LIMIT "
-                "?2)");
+                "DELETE FROM eventos WHERE seq IN (SELECT seq FROM eventos WHERE utc_ms + fuso_s * 1000 < ?1 "
+                "ORDER BY utc_ms + fuso_s * 1000 LIMIT ?2)");
             sqlite3_bind_int64(del, 1, cutoff);
             sqlite3_bind_int(del, 2, batch);
             const int rc = sqlite3_step(del);
