@@ -12,6 +12,12 @@
 //   r2t6-historybench startup FILE [--repeats N]
 //       the panel's start-up (window + FormShow) with FILE as its history,
 //       alternated with the same start on a history of one event
+//   r2t6-historybench record on|off [--seconds N]
+//       the whole panel (window shown, fifteen columns in view) with fifteen
+//       modules, input 1 of every one toggling once a second: fifteen
+//       records a second, with the history on, or off (the same panel, its
+//       history not handed the records); the measured part is the function
+//       measuredRecording, for callgrind's --toggle-collect
 //   r2t6-historybench retention FILE
 //       on a copy of FILE: the oldest day made due, then removed as the panel
 //       removes it, one batch per timer tick; each batch's time is the most a
@@ -21,18 +27,24 @@
 #include "app/mainwindow.h"
 #include "core/datafolder.h"
 #include "core/messages.h"
+#include "eventlog/eventlog.h"
 #include "history/historyfile.h"
 #include "history/historyquery.h"
 #include "history/historyretention.h"
 #include "history/historywriter.h"
+#include "link/linkcontroller.h"
 #include "measure.h"
 #include "support/testsupport.h"
 
 #include <sqlite3.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -173,6 +185,64 @@ int startup(const QString& path, int repeats, int argc, char** argv) {
     return messages.entries.empty() ? 0 : 1;
 }
 
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Kept out of line: callgrind counts from its entry to its return.
+[[gnu::noinline]] int measuredRecording(test::Simulator& sim, int seconds) {
+    int toggles = 0;
+    for (int s = 0; s < seconds; ++s) {
+        const QString bits = ++toggles % 2 ? QStringLiteral("1000") : QStringLiteral("0000");
+        for (int i = 0; i < kPositions; ++i)
+            if (!sim.command(QStringLiteral("inputs %1 %2").arg(i).arg(bits))) return -1;
+        runFor(1000);
+    }
+    runFor(500);  // the last change reaches every position
+    return toggles;
+}
+
+int record(bool history, int seconds, int argc, char** argv) {
+    QApplication app(argc, argv);
+    QStringList specs;
+    for (int p = 1; p <= kPositions; ++p) specs << QStringLiteral("0:%1:normal").arg(10000 + p);
+    test::Simulator sim(specs);
+    test::DataFolder folder;
+    for (int p = 1; p <= kPositions; ++p) {
+        test::ModuleRecord m = test::moduleAt(p, sim.port(p - 1), QStringLiteral("Local %1").arg(p));
+        m.ns = QString::number(10000 + p);
+        folder.addModule(m);
+    }
+    folder.addEvents(1);
+    MessageRecorder messages;
+    ScopedMessageSink sink(&messages);
+    TQLM_Mobile w(folder.path(), std::make_unique<test::ToneCounter>());
+    w.show();
+    w.ComboBox2->setCurrentIndex(6);  // ">10": all fifteen positions laid out
+    w.ComboBox2ClosePopup();
+    w.resize(2000, 870);
+    if (!history) w.eventLog().setKeeper(nullptr);
+    for (int p = 1; p <= kPositions; ++p) w.link().connectClick(p);
+    QElapsedTimer settle;
+    settle.start();
+    const auto answered = [&] {
+        for (int p = 1; p <= kPositions; ++p)
+            if (w.state().Num_serie_ret[p].isEmpty()) return false;
+        return true;
+    };
+    while (!answered() && settle.elapsed() < 120000) runFor(100);
+    runFor(2000);
+    const int before = w.state().Num_evento;
+    const int toggles = measuredRecording(sim, seconds);
+    say("toggles", toggles);
+    say("records", (w.state().Num_evento - before + 201) % 201);
+    say("history", history ? 1 : 0);
+    for (const auto& e : messages.entries) std::fprintf(stderr, "message: %s\n", qPrintable(e.text));
+    return toggles > 0 && messages.entries.empty() ? 0 : 1;
+}
+
 int retention(const QString& path, int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString copy = path + QStringLiteral(".retention");
@@ -218,7 +288,7 @@ int retention(const QString& path, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "uso: r2t6-historybench make|size|query|startup|retention FILE [...]\n");
+        std::fprintf(stderr, "uso: r2t6-historybench make|size|query|startup|retention FILE [...] | record on|off\n");
         return 2;
     }
     const QString what = QString::fromLocal8Bit(argv[1]);
@@ -233,6 +303,8 @@ int main(int argc, char** argv) {
         if (what == u"startup")
             return startup(file, option(argc, argv, "--repeats", QStringLiteral("10")).toInt(), argc, argv);
         if (what == u"retention") return retention(file, argc, argv);
+        if (what == u"record")
+            return record(file == u"on", option(argc, argv, "--seconds", QStringLiteral("10")).toInt(), argc, argv);
     } catch (const StorageError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 1;

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The history's figures, each with its command in bench/out/history:
+#  - instructions of fifteen records a second with the history on, against the
+#    same panel with it off (callgrind, the measured window alone; offscreen,
+#    or on the X server of DISPLAY with QT_QPA_PLATFORM=xcb);
+#  - bytes per event, and a history of a million and of ten million events
+#    (made once, kept in bench/out/history);
+#  - the first page of a one-day period out of ten million events;
+#  - start-up with that history against start-up with a history of one event;
+#  - a day of old events (1.3 million) removed, batch by batch, as the panel
+#    removes them: the longest batch is the longest a poll step can wait.
+#   bash scripts/bench-history.sh [--seconds N] BUILD_DIR
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=10
+if [ "${1:-}" = --seconds ]; then
+  seconds=$2
+  shift 2
+fi
+build=${1:?uso: $0 [--seconds N] BUILD_DIR}
+bench=$build/bench/r2t6-historybench
+export R2T6_SIM=$build/tools/painel-r2t6-sim
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+bash "$root/scripts/deps.sh" valgrind
+out=$root/bench/out/history
+mkdir -p "$out"
+export TMPDIR=$root/bench/out/tmp XDG_RUNTIME_DIR=$root/bench/out/tmp/runtime
+mkdir -p "$TMPDIR" "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
+
+count() {
+  local name=$1 file=$out/$1.callgrind
+  shift
+  valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredRecording*' \
+    --callgrind-out-file="$file" "$bench" record "$@" --seconds "$seconds" >"$out/$name.out" 2>"$out/$name.log" ||
+    { echo "$name: a execução falhou ($out/$name.log)" >&2 && exit 1; }
+  awk '/^summary:/ { print $2 }' "$file"
+}
+# Interleaved, so that a drifting machine weighs on both alike.
+off1=$(count record-off-1 off)
+on1=$(count record-on-1 on)
+off2=$(count record-off-2 off)
+on2=$(count record-on-2 on)
+awk -v a="$off1" -v b="$on1" -v c="$off2" -v d="$on2" -v p="$QT_QPA_PLATFORM" 'BEGIN {
+  printf "instructions (%s), %s: off %.2f M, on %.2f M, ratio %.3f; off %.2f M, on %.2f M, ratio %.3f\n",
+    p, "fifteen records a second", a / 1e6, b / 1e6, b / a, c / 1e6, d / 1e6, d / c }'
+
+[ -s "$out/h1m" ] || "$bench" make "$out/h1m" 1000000 >/dev/null
+[ -s "$out/h10m" ] || "$bench" make "$out/h10m" 10000000 >/dev/null
+echo "== um milhão de eventos"
+"$bench" size "$out/h1m"
+echo "== dez milhões de eventos"
+"$bench" size "$out/h10m"
+"$bench" query "$out/h10m" --days 7
+"$bench" startup "$out/h10m" --repeats 10
+"$bench" retention "$out/h10m"
