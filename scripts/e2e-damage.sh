@@ -107,6 +107,19 @@ damage_positions() {
        ('Repetida', '01', '127.0.0.1', '$port', '10001', 1, 1, 1, 1)"
 }
 damage_no_settings() { w "DELETE FROM Bd_Valores"; }
+# The history beside Bd (the panel goes on without it, and leaves it as it is).
+history=
+damage_history_folder() {
+  history=$data/Historico
+  rm -rf "$history"*
+  mkdir -p "$history/dentro"
+}
+damage_history_foreign() {
+  history=$data/Historico
+  rm -rf "$history"*
+  sqlite3 "$history" "CREATE TABLE notas(texto); INSERT INTO notas VALUES ('de outro programa')"
+  history_before=$(sum "$history")
+}
 
 # What the operator does once the box is answered.
 act_none() { :; }
@@ -155,6 +168,15 @@ after_lamp_missing() { expect_eq "LedON_azul.png" "$(ls "$data/LedON_azul.png" 2
 after_lamp_broken() { expect_eq "LedON_azul.png" "$(cat "$data/LedON_azul.png")" "não é uma imagem"; }
 after_shown_others() { expect_eq "conexões de Portaria" "$(connections Portaria)" 1; }
 after_no_settings() { expect_eq "linhas de Bd_Valores" "$(q "SELECT count(*) FROM Bd_Valores")" 0; }
+after_history_folder() {
+  after_shown_others
+  expect_eq "Historico" "$([ -d "$history/dentro" ] && echo pasta || echo alterado)" pasta
+}
+after_history_foreign() {
+  after_shown_others
+  expect_eq "bytes de Historico" "$(sum "$history")" "$history_before"
+  expect_eq "arquivos ao lado de Historico" "$(find "$data" -name 'Historico-*' | wc -l)" 0
+}
 
 # name | damage | words of the box ("-": no box) | words it must not hold | operator | after
 cases_all=(
@@ -171,6 +193,8 @@ cases_all=(
   "valor ruim em um cadastro|damage_record|\"Sala\" (posição 02): 'abc' não é um valor inteiro válido para o campo BT1t||act_click_1|after_shown_others"
   "posição 16 e posição repetida|damage_positions|\"Fora\": a posição \"16\" não é um número de 1 a 15.\\rA posição 01 tem mais de um cadastro: \"Portaria\", \"Repetida\"||act_none|act_none"
   "sem a linha de configurações|damage_no_settings|não tem a linha de configurações|--force|act_none|after_no_settings"
+  "Historico que é uma pasta|damage_history_folder|não é um arquivo (é uma pasta||act_click_1|after_history_folder"
+  "Historico de outro programa|damage_history_foreign|(é de outro programa); ele não foi alterado||act_click_1|after_history_foreign"
 )
 
 # The probe writes each box as "... | Painel R2T6 | text", line ends as \n.
