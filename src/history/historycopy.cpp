@@ -46,9 +46,11 @@ std::optional<std::pair<QDateTime, QDateTime>> historySpan(HistoryFile& file) {
         if (rc != SQLITE_ROW) return std::nullopt;
         return wallClock(sqlite3_column_int64(st.get(), 0), sqlite3_column_int(st.get(), 1));
     };
-    const std::optional<QDateTime> oldest = end("SELECT utc_ms, fuso_s FROM eventos ORDER BY utc_ms, seq LIMIT 1");
+    // The index's expression word for word: each end is one look-up.
+    const std::optional<QDateTime> oldest =
+        end("SELECT utc_ms, fuso_s FROM eventos ORDER BY utc_ms + fuso_s * 1000, seq LIMIT 1");
     const std::optional<QDateTime> newest =
-        end("SELECT utc_ms, fuso_s FROM eventos ORDER BY utc_ms DESC, seq DESC LIMIT 1");
+        end("SELECT utc_ms, fuso_s FROM eventos ORDER BY utc_ms + fuso_s * 1000 DESC, seq DESC LIMIT 1");
     if (!oldest || !newest) return std::nullopt;
     return std::make_pair(*oldest, *newest);
 }

@@ -24,8 +24,8 @@ QStringList historyProblems(const QString& path);
 // The time an event's workstation showed, as a date and time without offset.
 QDateTime wallClock(qint64 utcMs, int offsetSeconds);
 
-// The wall-clock times of the oldest and the newest event by their UTC time;
-// nullopt when the history holds none. Throws StorageError.
+// The first and the last wall-clock time of the history's events; nullopt
+// when it holds none. Throws StorageError.
 std::optional<std::pair<QDateTime, QDateTime>> historySpan(HistoryFile& file);
 
 struct HistorySummary {

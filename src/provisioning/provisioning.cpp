@@ -1,6 +1,7 @@
 #include "provisioning/provisioning.h"
 
 #include "core/state.h"
+#include "history/historyfile.h"
 #include "storage/modulerecords.h"
 #include "storage/schema.h"
 #include "storage/table.h"
@@ -86,6 +87,11 @@ bool provisionDataFolder(const QString& folder, const QString& accessPassword, b
     if (!QFileInfo::exists(db)) {
         for (const char* suffix : {"", "-journal", "-wal", "-shm"}) createdFiles << db + QLatin1String(suffix);
     }
+    const QString history = historyPath(folder);
+    const bool historyExisted = QFileInfo::exists(history);
+    if (!historyExisted) {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) createdFiles << history + QLatin1String(suffix);
+    }
     for (Lamp lamp : {Lamp::InputOn, Lamp::InputOff, Lamp::OutputOn, Lamp::OutputOff}) {
         if (!QFileInfo::exists(lampPath(folder, lamp))) createdFiles << lampPath(folder, lamp);
     }
@@ -93,6 +99,16 @@ bool provisionDataFolder(const QString& folder, const QString& accessPassword, b
         if (!QDir().mkpath(folder))
             throw StorageError(
                 QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
+        // The history first, so that one this program cannot use stops the run
+        // before Bd is made or replaced. A replaced Bd keeps it: the history is
+        // the record of what happened.
+        try {
+            HistoryFile made(history, HistoryFile::Mode::Write);
+        } catch (const StorageError& e) {
+            if (!historyExisted) throw;
+            throw StorageError(e.text() + QStringLiteral("\rA pasta de dados não foi preparada: mova esse arquivo "
+                                                         "para outro lugar e tente de novo."));
+        }
         const bool foldedBack = createDatabase(db, accessPassword, replace);
         writeLampPictures(folder);
         return foldedBack;

@@ -19,9 +19,12 @@ QImage drawLampPicture(Lamp lamp);
 // Draws LedON/LedOFF in blue and green (PNG) into the folder.
 void writeLampPictures(const QString& folder);
 
-// Creates the folder, the database (refusing an existing one unless replace)
-// and the lamp pictures. Throws StorageError on failure. Returns whether Bd
-// alone holds the new database (see foldBackLog()).
+// Creates the folder, the history file when missing (an existing one is kept,
+// also when replace), the database (refusing an existing one unless replace)
+// and the lamp pictures. A history file this program cannot use is refused
+// before anything is made. Throws StorageError on failure, having removed
+// what it made. Returns whether Bd alone holds the new database (see
+// foldBackLog()).
 bool provisionDataFolder(const QString& folder, const QString& accessPassword, bool replace);
 
 // A module as the provisioning tool registers it: stored as the location editor

@@ -5,6 +5,7 @@
 #include "storage/table.h"
 
 #include <sqlite3.h>
+#include <QRegularExpression>
 
 namespace r2t6 {
 
@@ -114,11 +115,21 @@ std::vector<QStringList> readEvents(const QString& databaseFile) {
 }
 
 std::optional<QDate> parseWorkstationDate(const QString& text, const QLocale& locale) {
+    // ISO and the Brazilian day-first form read the same in every locale, so a
+    // period typed or stored that way never depends on where the tool runs.
+    static const QRegularExpression iso(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
+    static const QRegularExpression brazilian(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
     const QString t = text.trimmed();
-    QDate d = locale.toDate(t, QLocale::ShortFormat);
-    // A two-digit year reads as 19xx; the panel's records are of this century.
-    if (d.isValid() && d.year() < 1970) d = d.addYears(100);
-    if (!d.isValid()) d = QDate::fromString(t, Qt::ISODate);
+    QDate d;
+    if (const QRegularExpressionMatch m = iso.match(t); m.hasMatch()) {
+        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    } else if (const QRegularExpressionMatch b = brazilian.match(t); b.hasMatch()) {
+        d = QDate(b.captured(3).toInt(), b.captured(2).toInt(), b.captured(1).toInt());
+    } else {
+        d = locale.toDate(t, QLocale::ShortFormat);
+        // A two-digit year reads as 19xx; the panel's records are of this century.
+        if (d.isValid() && d.year() < 1970) d = d.addYears(100);
+    }
     if (!d.isValid()) return std::nullopt;
     return d;
 }
@@ -143,6 +154,11 @@ std::vector<QStringList> eventsBetween(const std::vector<QStringList>& rows, std
 QByteArray eventsCsv(const std::vector<QStringList>& rows) {
     QByteArray out("\xEF\xBB\xBF");
     appendLine(out, eventGridHeaders());
+    return out + eventsCsvLines(rows);
+}
+
+QByteArray eventsCsvLines(const std::vector<QStringList>& rows) {
+    QByteArray out;
     for (const QStringList& row : rows) appendLine(out, row);
     return out;
 }

@@ -36,8 +36,9 @@ std::vector<int> ringOrder(const std::vector<RingSlot>& ring, int nextNumber);
 // back. Throws StorageError when the file, a table or a column is missing.
 std::vector<QStringList> readEvents(const QString& databaseFile);
 
-// A date typed as the workstation writes dates (the system locale's short
-// format, a two-digit year taken as 20xx), or as 2026-12-31; nullopt otherwise.
+// A date as 2026-12-31 or 31/12/2026 (day first, in every locale), or else as
+// the workstation writes dates (the locale's short format, a two-digit year
+// taken as 20xx); nullopt otherwise.
 std::optional<QDate> parseWorkstationDate(const QString& text, const QLocale& locale = QLocale::system());
 
 // The rows whose Data column falls within [from, to] (either may be absent);
@@ -50,5 +51,8 @@ std::vector<QStringList> eventsBetween(const std::vector<QStringList>& rows, std
 // between fields, CRLF after every line; a field holding ';', '"', CR or LF
 // is quoted with its quotes doubled.
 QByteArray eventsCsv(const std::vector<QStringList>& rows);
+// The lines of `rows` alone, as eventsCsv() writes them after its header: for
+// an export written a part at a time.
+QByteArray eventsCsvLines(const std::vector<QStringList>& rows);
 
 }  // namespace r2t6

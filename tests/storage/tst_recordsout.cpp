@@ -3,6 +3,7 @@
 // folder, and the check of damaged files.
 
 #include "core/instancelock.h"
+#include "history/historycopy.h"
 #include "provisioning/restore.h"
 #include "storage/backup.h"
 #include "storage/eventexport.h"
@@ -166,6 +167,38 @@ private slots:
         QCOMPARE(eventsCsv(rows), want);
     }
 
+    // A date typed or stored as ISO or day first reads the same in every
+    // locale; the locale's own short format is taken where it is neither.
+    void dates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDate>("date");  // invalid: refused
+        const QDate day(2026, 12, 13);
+        for (const char* locale : {"C", "pt_BR", "en_US", "de_DE"}) {
+            const QString l = QString::fromLatin1(locale);
+            QTest::addRow("ISO, %s", locale) << QStringLiteral("2026-12-13") << l << day;
+            QTest::addRow("day first, %s", locale) << QStringLiteral("13/12/2026") << l << day;
+            // Where the United States reads January 12, the day comes first all the same.
+            QTest::addRow("day first, ambiguous, %s", locale)
+                << QStringLiteral("01/12/2026") << l << QDate(2026, 12, 1);
+            QTest::addRow("single digits, %s", locale) << QStringLiteral(" 1/2/2027 ") << l << QDate(2027, 2, 1);
+            QTest::addRow("no such day, %s", locale) << QStringLiteral("31/02/2026") << l << QDate();
+            QTest::addRow("no such ISO day, %s", locale) << QStringLiteral("2026-02-30") << l << QDate();
+            QTest::addRow("a word, %s", locale) << QStringLiteral("ontem") << l << QDate();
+        }
+        QTest::newRow("en_US's own") << QStringLiteral("12/13/26") << QStringLiteral("en_US") << day;
+        QTest::newRow("de_DE's own") << QStringLiteral("13.12.26") << QStringLiteral("de_DE") << day;
+        QTest::newRow("C's own") << QStringLiteral("13 Dec 2026") << QStringLiteral("C") << day;
+        QTest::newRow("en_US's own elsewhere") << QStringLiteral("12/13/26") << QStringLiteral("pt_BR") << QDate();
+    }
+    void dates() {
+        QFETCH(QString, text);
+        QFETCH(QString, locale);
+        QFETCH(QDate, date);
+        const std::optional<QDate> got = parseWorkstationDate(text, QLocale(locale));
+        QCOMPARE(got.value_or(QDate()), date);
+    }
+
     void dateRange_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
@@ -179,21 +212,38 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QStringList, kept);
-        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
         auto row = [](const char* tag, const char* date) {
             return QStringList{
                 QStringLiteral("0"), QString::fromLatin1(tag), {}, QString::fromLatin1(date), {}, {}, {}, {}};
         };
         const std::vector<QStringList> rows = {row("a", "31/12/2026"), row("b", "02/01/2027"), row("c", "15/02/2027"),
                                                row("x", "ontem")};
-        auto parsed = [&](const QString& t) { return t.isEmpty() ? std::nullopt : parseWorkstationDate(t, br); };
-        int undated = -1;
-        const auto got = eventsBetween(rows, parsed(from), parsed(to), &undated, br);
-        QStringList tags;
-        for (const QStringList& r : got) tags << r[1];
-        QCOMPARE(tags, kept);
-        QCOMPARE(undated, from.isEmpty() && to.isEmpty() ? 0 : 1);
-        QVERIFY(!parseWorkstationDate(QStringLiteral("31/02/2027"), br));
+        // The ring written by a Brazilian workstation, read by a tool in any locale.
+        for (const QLocale& locale : {QLocale(QLocale::Portuguese, QLocale::Brazil), QLocale::c(),
+                                      QLocale(QLocale::English, QLocale::UnitedStates)}) {
+            auto parsed = [&](const QString& t) {
+                return t.isEmpty() ? std::nullopt : parseWorkstationDate(t, locale);
+            };
+            int undated = -1;
+            const auto got = eventsBetween(rows, parsed(from), parsed(to), &undated, locale);
+            QStringList tags;
+            for (const QStringList& r : got) tags << r[1];
+            QCOMPARE(tags, kept);
+            QCOMPARE(undated, from.isEmpty() && to.isEmpty() ? 0 : 1);
+        }
+    }
+
+    void historyCompanionNames() {
+        const QStringList cases[] = {
+            {"/x/copia.db", "/x/copia-historico.db"},
+            {"/x/Bd", "/x/Bd-historico"},
+            {"/c/Bd-2026-12-14.db", "/c/Bd-2026-12-14-historico.db"},
+            {"/x.d/copia", "/x.d/copia-historico"},
+            {"/x/.copia", "/x/.copia-historico"},
+            {"C:\\Copias\\Bd.sqlite", "C:\\Copias\\Bd-historico.sqlite"},
+            {"copia.tar.gz", "copia.tar-historico.gz"},
+        };
+        for (const QStringList& c : cases) QCOMPARE(historyCompanion(c[0]), c[1]);
     }
 
     // The copy holds what was committed, in one file, while another program

@@ -2,10 +2,12 @@
 // what it reports and what the database file holds afterwards.
 
 #include "core/instancelock.h"
+#include "history/historywriter.h"
 #include "storage/modulerecords.h"
 #include "storage/table.h"
 #include "support/testsupport.h"
 
+#include <sqlite3.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -507,6 +509,37 @@ private slots:
         QCOMPARE(modules(folder), (QStringList{QStringLiteral("Doca@03 10.0.0.2:5001 54321"),
                                                QStringLiteral("Outro@05 127.0.0.1:5000 12345"),
                                                QStringLiteral("Novo@04 10.0.0.2:5001 54321")}));
+    }
+
+    // The history is the record of what happened: --force replaces Bd and
+    // keeps it. One that is not the panel's stops a new folder before
+    // anything is made, naming it.
+    void historyOfAPreparedFolder() {
+        test::DataFolder folder;
+        EventRecord event;
+        event.columns = QStringList{QStringLiteral("0"), QStringLiteral("Conexão"), QStringLiteral("Conectado a Sala")};
+        event.local = QStringLiteral("Sala");
+        event.utcMs = 1797148800000;
+        {
+            HistoryFile history(historyPath(folder.path()), HistoryFile::Mode::Write);
+            appendEvents(history, {event});
+        }
+        Run run = runTool(folder.path(), {QStringLiteral("--force")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(HistoryFile(historyPath(folder.path()), HistoryFile::Mode::Read).eventCount(), qint64(1));
+
+        QTemporaryDir base;
+        const QString fresh = base.filePath(QStringLiteral("nova/"));
+        QVERIFY(QDir().mkpath(fresh));
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(historyPath(fresh).toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "CREATE TABLE notas(texto)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        run = runTool(fresh, {});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.join(u'\n').contains(QStringLiteral("(é de outro programa)")),
+                 qPrintable(run.err.join(u'\n')));
+        QCOMPARE(contents(fresh).keys(), QStringList{QStringLiteral("Historico")});
     }
 };
 
