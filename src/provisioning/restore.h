@@ -1,6 +1,7 @@
 #pragma once
-// Putting a copy of the database in place of the data folder's Bd, while no
-// panel runs on that folder.
+// Putting a copy of the database in place of the data folder's Bd, and the
+// history copy beside it in place of Historico, while no panel runs on that
+// folder.
 
 #include <QDate>
 #include <QString>
@@ -10,8 +11,11 @@ namespace r2t6 {
 
 struct RestoreResult {
     enum class Outcome { Restored, PanelRunning, CopyUnsound } outcome = Outcome::Restored;
-    QStringList problems;  // CopyUnsound: what is wrong with the copy
-    QString keptAs;        // Restored: where the replaced Bd now is (empty when there was none)
+    QStringList problems;   // CopyUnsound: what is wrong with the copy
+    QString keptAs;         // Restored: where the replaced Bd now is (empty when there was none)
+    QString history;        // Restored: the history copy put in place of Historico; empty when the copy
+                            // had none beside it (Historico was left as it was)
+    QString historyKeptAs;  // Restored: where the replaced Historico now is (empty when there was none)
 };
 
 // Takes the panel's one-panel lock of `folder` for the whole change (a panel
@@ -22,6 +26,10 @@ struct RestoreResult {
 // content as one file. Throws StorageError (Portuguese) when a step fails;
 // Bd is then as it was, or, if the failure came after the old file was kept,
 // that kept file holds it.
+// When the history copy of `copy` (historyCompanion()) exists, it is checked
+// with the copy, before anything is changed, and put in place of Historico
+// after Bd in the same way (the current one kept as
+// Historico.anterior-<AAAA-MM-DD>). Without one, Historico stays as it is.
 RestoreResult restoreDatabase(const QString& folder, const QString& copy, const QDate& today = QDate::currentDate());
 
 }  // namespace r2t6

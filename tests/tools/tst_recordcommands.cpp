@@ -1,8 +1,13 @@
 // The record commands of the provisioning tool, run as the operator runs them:
 // what they write, what they say and their exit status.
 
+#include "history/historycopy.h"
+#include "history/historywriter.h"
+#include "storage/modulerecords.h"
 #include "storage/soundness.h"
 #include "support/testsupport.h"
+
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QProcess>
@@ -24,10 +29,12 @@ struct Run {
     QString err;
 };
 
-Run runTool(const QStringList& args, QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
+Run runTool(const QStringList& args, QProcessEnvironment env = QProcessEnvironment::systemEnvironment(),
+            const QString& locale = QStringLiteral("pt_BR.UTF-8")) {
     static QTemporaryDir runtime;
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    env.insert(QStringLiteral("LANG"), locale);
     QProcess tool;
     tool.setProcessEnvironment(env);
     tool.start(initTool(), args);
@@ -37,6 +44,61 @@ Run runTool(const QStringList& args, QProcessEnvironment env = QProcessEnvironme
     run.out = tool.readAllStandardOutput();
     run.err = QString::fromUtf8(tool.readAllStandardError());
     return run;
+}
+
+constexpr int kBrazil = -3 * 3600;
+
+// An event of the history at a wall-clock time with its offset; its IP column
+// names it, its Data and Hora are what the workstation showed.
+EventRecord historyEvent(const QString& name, const QDateTime& wall, int offsetSeconds = kBrazil) {
+    EventRecord r;
+    r.columns = QStringList{QStringLiteral("0"),
+                            QStringLiteral("Entrada"),
+                            QStringLiteral("Sala: E1-ON"),
+                            wall.toString(QStringLiteral("dd/MM/yyyy")),
+                            wall.toString(QStringLiteral("HH:mm:ss")),
+                            name,
+                            QStringLiteral("12345"),
+                            QString()};
+    r.local = QStringLiteral("Sala");
+    r.offsetSeconds = offsetSeconds;
+    r.utcMs = QDateTime(wall.date(), wall.time(), Qt::UTC).toMSecsSinceEpoch() - qint64(offsetSeconds) * 1000;
+    return r;
+}
+
+void appendToHistory(const QString& path, std::vector<EventRecord> events) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const EventRecord& a, const EventRecord& b) { return a.utcMs < b.utcMs; });
+    HistoryFile file(path, HistoryFile::Mode::Write);
+    appendEvents(file, events);
+}
+
+int historyEvents(const QString& path) {
+    HistoryFile file(path, HistoryFile::Mode::Read);
+    return int(file.eventCount());
+}
+
+// The IP column (the event's name) of each exported line, in order.
+QStringList exportedNames(const QByteArray& csv) {
+    QStringList names;
+    const QStringList lines = QString::fromUtf8(csv).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); ++i) names << lines[i].split(QLatin1Char(';')).value(5);
+    return names;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs statements on a file with a plain connection (fixtures only).
+void sql(const QString& path, const char* statements) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    char* err = nullptr;
+    if (sqlite3_exec(db, statements, nullptr, nullptr, &err) != SQLITE_OK) qWarning("fixture: %s", err);
+    sqlite3_free(err);
+    sqlite3_close(db);
 }
 }  // namespace
 
@@ -151,8 +213,8 @@ private slots:
             QString::fromUtf8(said.readAll()).startsWith(home.filePath(QStringLiteral("Documents/Relatorio R2T6 "))));
     }
 
-    // A day's copy each run; copies of that name older than the days kept go,
-    // nothing else in the folder does.
+    // A day's copies each run, the database's and the history's; copies of
+    // those names older than the days kept go, nothing else in the folder does.
     void dailyBackupKeepsTheLastDays() {
         test::DataFolder folder;
         QTemporaryDir out;
@@ -160,19 +222,370 @@ private slots:
         auto daily = [&](int daysAgo) {
             return out.filePath(QStringLiteral("Bd-%1.db").arg(today.addDays(-daysAgo).toString(Qt::ISODate)));
         };
-        for (int d = 0; d <= 9; ++d) {
-            QFile f(daily(d));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
+        for (int d = 0; d <= 9; ++d)
+            for (const QString& name : {daily(d), historyCompanion(daily(d))}) {
+                QFile f(name);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
         QFile other(out.filePath(QStringLiteral("Bd-notas.db")));
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.close();
         const Run r = runTool({QStringLiteral("--dir"), folder.path(), QStringLiteral("--daily-backup"), out.path(),
                                QStringLiteral("--keep-days"), QStringLiteral("3")});
         QCOMPARE(r.exitCode, 0);
-        for (int d = 0; d <= 9; ++d) QCOMPARE(QFileInfo::exists(daily(d)), d < 3);
+        for (int d = 0; d <= 9; ++d) {
+            QCOMPARE(QFileInfo::exists(daily(d)), d < 3);
+            QCOMPARE(QFileInfo::exists(historyCompanion(daily(d))), d < 3);
+        }
         QVERIFY(other.exists());
         QVERIFY(databaseProblems(daily(0)).isEmpty());  // today's, made again
+        QCOMPARE(historyProblems(historyCompanion(daily(0))), QStringList());
+    }
+
+    // A period comes out whole from the history, in the order of the
+    // workstation's clock, the same in every locale the tool runs in: six days of events (over 201 in the
+    // period), some at the ends of a day and some under another offset, whose
+    // UTC time falls on another day than the workstation's clock showed.
+    // Without a history the ring's Data column is read the same way.
+    void exportPeriod_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("fromHistory");
+        const QString c = QStringLiteral("C.UTF-8"), br = QStringLiteral("pt_BR.UTF-8"),
+                      us = QStringLiteral("en_US.UTF-8");
+        const QString isoFrom = QStringLiteral("2026-12-09"), isoTo = QStringLiteral("2026-12-11");
+        const QString brFrom = QStringLiteral("09/12/2026"), brTo = QStringLiteral("11/12/2026");
+        QTest::newRow("history, ISO, C") << c << isoFrom << isoTo << true;
+        QTest::newRow("history, day first, C") << c << brFrom << brTo << true;
+        QTest::newRow("history, day first, pt_BR") << br << brFrom << brTo << true;
+        QTest::newRow("history, ISO, en_US") << us << isoFrom << isoTo << true;
+        QTest::newRow("history, day first, en_US") << us << brFrom << brTo << true;
+        QTest::newRow("history, en_US's own") << us << QStringLiteral("12/9/26") << QStringLiteral("12/11/26") << true;
+        QTest::newRow("ring, day first, C") << c << brFrom << brTo << false;
+        QTest::newRow("ring, ISO, en_US") << us << isoFrom << isoTo << false;
+    }
+    void exportPeriod() {
+        QFETCH(QString, locale);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, fromHistory);
+        test::DataFolder folder;
+        const QDate first(2026, 12, 9), last(2026, 12, 11);
+        QStringList expected;
+        if (fromHistory) {
+            std::vector<EventRecord> events;
+            for (QDate day(2026, 12, 8); day <= QDate(2026, 12, 13); day = day.addDays(1))
+                for (int k = 0; k < 100; ++k)
+                    events.push_back(historyEvent(QStringLiteral("d%1-%2").arg(day.day()).arg(k),
+                                                  QDateTime(day, QTime(0, 0).addSecs(k * 864), Qt::UTC)));
+            const auto at = [](int day, int h, int m, int sec, int ms) {
+                return QDateTime(QDate(2026, 12, day), QTime(h, m, sec, ms), Qt::UTC);
+            };
+            events.push_back(historyEvent(QStringLiteral("fim-8"), at(8, 23, 59, 59, 999)));
+            events.push_back(historyEvent(QStringLiteral("fim-11"), at(11, 23, 59, 59, 999)));
+            events.push_back(historyEvent(QStringLiteral("verao-10"), at(10, 12, 0, 0, 0), -2 * 3600));
+            // By UTC these two lie within the period's days; by the clock they do not.
+            events.push_back(historyEvent(QStringLiteral("verao-12"), at(12, 0, 30, 0, 0), -2 * 3600));
+            events.push_back(historyEvent(QStringLiteral("oeste-8"), at(8, 23, 30, 0, 0), -4 * 3600));
+            appendToHistory(historyPath(folder.path()), events);
+            // The order the workstation's clock showed them in, then the order they were recorded in.
+            const auto wall = [](const EventRecord& e) { return e.utcMs + e.offsetSeconds * 1000LL; };
+            std::stable_sort(events.begin(), events.end(),
+                             [](const EventRecord& a, const EventRecord& b) { return a.utcMs < b.utcMs; });
+            std::stable_sort(events.begin(), events.end(),
+                             [&](const EventRecord& a, const EventRecord& b) { return wall(a) < wall(b); });
+            for (const EventRecord& e : events) {
+                const QDate day = QDate::fromString(e.columns[3], QStringLiteral("dd/MM/yyyy"));
+                if (day >= first && day <= last) expected << e.columns[5];
+            }
+            QVERIFY(expected.size() > 201);
+        } else {
+            QVERIFY(QFile::remove(historyPath(folder.path())));
+            for (int day = 8; day <= 12; ++day)
+                folder.exec(QStringLiteral("INSERT INTO BD_Eventos (Indice, Tipo_evento, Data_evento, Ip_causador) "
+                                           "VALUES (?, 'Entrada', ?, ?)"),
+                            {day - 8, QStringLiteral("%1/12/2026").arg(day), QStringLiteral("r%1").arg(day)});
+            folder.setSetting(QStringLiteral("Ultimo_indice_registrado"), 5);
+            expected = QStringList{QStringLiteral("r9"), QStringLiteral("r10"), QStringLiteral("r11")};
+        }
+        QTemporaryDir out;
+        const QString csv = out.filePath(QStringLiteral("eventos.csv"));
+        const Run run = runTool({QStringLiteral("--dir"), folder.path(), QStringLiteral("--export-events"), csv,
+                                 QStringLiteral("--from"), from, QStringLiteral("--to"), to},
+                                QProcessEnvironment::systemEnvironment(), locale);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.err, QString());
+        QVERIFY(run.out.startsWith(QStringLiteral("%1 evento(s) exportado(s)").arg(expected.size()).toUtf8()));
+        QCOMPARE(exportedNames(fileBytes(csv)), expected);
+    }
+
+    // A date no locale reads the same way is refused, naming the ISO form.
+    void exportRefusesUnreadablePeriods() {
+        test::DataFolder folder;
+        const struct {
+            const char* from;
+            const char* to;
+            const char* said;
+        } cases[] = {
+            {"13 Dez 2026", "2026-12-13", "Data inválida em --from: 13 Dez 2026 (use AAAA-MM-DD, como em 2026-12-13"},
+            {"2026-12-13", "2026-02-30", "Data inválida em --to: 2026-02-30"},
+            {"2026-12-13", "01/12/2026", "--from (13/12/2026) é depois de --to (01/12/2026); nada foi gravado."},
+        };
+        for (const auto& c : cases) {
+            const Run run = runTool(
+                {QStringLiteral("--dir"), folder.path(), QStringLiteral("--export-events"), QStringLiteral("-"),
+                 QStringLiteral("--from"), QString::fromUtf8(c.from), QStringLiteral("--to"), QString::fromUtf8(c.to)},
+                QProcessEnvironment::systemEnvironment(), QStringLiteral("C.UTF-8"));
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.out, QByteArray());
+            QVERIFY2(run.err.startsWith(QString::fromUtf8(c.said)), qPrintable(run.err));
+        }
+    }
+
+    // The history's retention is set while the panel has the file open and
+    // another program reads it; both settings go in one change or none does.
+    void historySettings_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("keepDays");
+        QTest::addColumn<int>("maxMb");
+        const QString days = QStringLiteral("--history-keep-days"), mb = QStringLiteral("--history-max-mb");
+        const QString badDays = QStringLiteral(
+            "--history-keep-days: use um número de dias de 1 a 36500; nada foi "
+            "alterado.\n");
+        const QString badMb = QStringLiteral(
+            "--history-max-mb: use um tamanho em MB de 1 a 1048576; nada foi "
+            "alterado.\n");
+        QTest::newRow("both") << QStringList{days, "30", mb, "100"} << 0
+                              << QStringLiteral("Histórico: guardar 30 dias, até 100 MB\n") << 30 << 100;
+        QTest::newRow("days, the most") << QStringList{days, "36500"} << 0
+                                        << QStringLiteral("Histórico: guardar 36500 dias, até 2048 MB\n") << 36500
+                                        << 2048;
+        QTest::newRow("size, the most") << QStringList{mb, "1048576"} << 0
+                                        << QStringLiteral("Histórico: guardar 400 dias, até 1048576 MB\n") << 400
+                                        << 1048576;
+        QTest::newRow("days 0") << QStringList{days, "0"} << 1 << badDays << 400 << 2048;
+        QTest::newRow("days over") << QStringList{days, "36501"} << 1 << badDays << 400 << 2048;
+        QTest::newRow("size over") << QStringList{mb, "1048577"} << 1 << badMb << 400 << 2048;
+        QTest::newRow("size not a number") << QStringList{mb, "2G"} << 1 << badMb << 400 << 2048;
+        QTest::newRow("one bad of two") << QStringList{days, "30", mb, "-5"} << 1 << badMb << 400 << 2048;
+        QTest::newRow("with another command")
+            << QStringList{days, "30", "--check"} << 1
+            << QStringLiteral("painel-r2t6-init: --check e --history-keep-days não podem ser usadas juntas.\n") << 400
+            << 2048;
+    }
+    void historySettings() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QFETCH(int, keepDays);
+        QFETCH(int, maxMb);
+        test::DataFolder folder;
+        const QString path = historyPath(folder.path());
+        HistoryFile panel(path, HistoryFile::Mode::Write);
+        appendEvents(panel, {historyEvent(QStringLiteral("a"), QDateTime(QDate(2026, 12, 13), QTime(9, 0), Qt::UTC))});
+        test::OtherConnection reader(path, "BEGIN; SELECT count(*) FROM eventos;");
+        QVERIFY(reader.ok());
+        const Run run = runTool(QStringList{QStringLiteral("--dir"), folder.path()} + args);
+        QCOMPARE(run.exitCode, status);
+        QCOMPARE(QString::fromUtf8(status == 0 ? run.out : run.err.toUtf8()), said);
+        QCOMPARE(panel.keepDays(), keepDays);
+        QCOMPARE(panel.maxMb(), maxMb);
+    }
+
+    // A folder without a history gets one holding the setting.
+    void historySettingMakesTheHistory() {
+        test::DataFolder folder;
+        const QString path = historyPath(folder.path());
+        QVERIFY(QFile::remove(path));
+        const Run run = runTool(
+            {QStringLiteral("--dir"), folder.path(), QStringLiteral("--history-max-mb"), QStringLiteral("512")});
+        QCOMPARE(run.exitCode, 0);
+        HistoryFile file(path, HistoryFile::Mode::Read);
+        QCOMPARE(file.maxMb(), 512);
+        QCOMPARE(file.keepDays(), kDefaultKeepDays);
+    }
+
+    // A backup holds the ring and the history as they were together; a
+    // restore puts both back (the replaced ones kept), leaves the history
+    // alone when the copy has none, and changes nothing when the history copy
+    // is damaged.
+    void backupAndRestoreKeepTheRingAndHistoryTogether() {
+        test::DataFolder folder;
+        const QString history = historyPath(folder.path());
+        folder.addEvents(2);
+        const QDateTime noon(QDate(2026, 12, 13), QTime(12, 0), Qt::UTC);
+        std::vector<EventRecord> events;
+        for (int k = 0; k < 300; ++k) events.push_back(historyEvent(QStringLiteral("h%1").arg(k), noon.addSecs(k)));
+        appendToHistory(history, events);
+        QTemporaryDir out;
+        const QString copy = out.filePath(QStringLiteral("copia.db"));
+        const QString companion = out.filePath(QStringLiteral("copia-historico.db"));
+
+        Run run = runTool({QStringLiteral("--dir"), folder.path(), QStringLiteral("--backup"), copy});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("Cópia do histórico de eventos gravada e conferida em"), run.out.constData());
+        QCOMPARE(historyProblems(companion), QStringList());
+        QCOMPARE(historyEvents(companion), 300);
+        // Made again only when told to, both files.
+        run = runTool({QStringLiteral("--dir"), folder.path(), QStringLiteral("--backup"), copy});
+        QCOMPARE(run.exitCode, 1);
+
+        // Later events in both, then the copy back.
+        folder.addEvents(3);
+        appendToHistory(history, {historyEvent(QStringLiteral("tarde"), noon.addSecs(3600))});
+        const QString kept = history + QStringLiteral(".anterior-") + QDate::currentDate().toString(Qt::ISODate);
+        run = runTool({QStringLiteral("--dir"), folder.path(), QStringLiteral("--restore"), copy});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(
+            run.out.contains(QStringLiteral("Histórico de eventos restaurado a partir de %1; o anterior ficou em %2")
+                                 .arg(companion, kept)
+                                 .toUtf8()),
+            run.out.constData());
+        QCOMPARE(folder.rowCount(kEventosTable), 2);
+        QCOMPARE(historyEvents(history), 300);
+        QCOMPARE(historyEvents(kept), 301);
+
+        // Without a history copy the history stays as it is.
+        QVERIFY(QFile::remove(companion));
+        appendToHistory(history, {historyEvent(QStringLiteral("depois"), noon.addSecs(7200))});
+        run = runTool({QStringLiteral("--dir"), folder.path(), QStringLiteral("--restore"), copy});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.contains("O histórico de eventos ficou como estava"));
+        QCOMPARE(historyEvents(history), 301);
+
+        // A damaged history copy keeps both files out.
+        QFile bad(companion);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("SQLite format 3");
+        bad.close();
+        folder.addEvents(1);
+        const QByteArray before = fileBytes(folder.db());
+        run = runTool({QStringLiteral("--dir"), folder.path(), QStringLiteral("--restore"), copy});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("não foi restaurada; nada foi alterado")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(companion), qPrintable(run.err));
+        QCOMPARE(fileBytes(folder.db()), before);
+        QCOMPARE(historyEvents(history), 301);
+    }
+
+    // The check names what is wrong with the history, of the folder and of a
+    // copy; a sound one is summed up.
+    void checkHistory_data() {
+        QTest::addColumn<QByteArray>("damage");  // "text:" replaces the file; else SQL run on it
+        QTest::addColumn<QString>("finding");
+        QTest::newRow("sound") << QByteArray()
+                               << QStringLiteral(
+                                      "Histórico: guardar 400 dias, até 2048 MB; 3 evento(s), de "
+                                      "09/12/2026 10:00:00 a 11/12/2026 10:00:00");
+        QTest::newRow("not a database") << QByteArray("text:Painel R2T6")
+                                        << QStringLiteral(
+                                               "não é um arquivo de histórico do painel (não é um banco "
+                                               "de dados)");
+        QTest::newRow("another program's")
+            << QByteArray("PRAGMA application_id=7;") << QStringLiteral("(é de outro programa)");
+        QTest::newRow("newer") << QByteArray("PRAGMA user_version=9;")
+                               << QStringLiteral("foi feito por uma versão mais nova do painel");
+        QTest::newRow("damaged") << QByteArray("damage") << QString();
+    }
+    void checkHistory() {
+        QFETCH(QByteArray, damage);
+        QFETCH(QString, finding);
+        test::DataFolder folder;
+        const QString history = historyPath(folder.path());
+        std::vector<EventRecord> events;
+        for (int day = 9; day <= 11; ++day)
+            events.push_back(
+                historyEvent(QStringLiteral("e%1").arg(day), QDateTime(QDate(2026, 12, day), QTime(10, 0), Qt::UTC)));
+        // Enough text that the events fill pages of their own.
+        for (EventRecord& e : events) e.columns[7] = QString(3000, QLatin1Char('x'));
+        appendToHistory(history, events);
+        QTemporaryDir out;
+        const QString copy = out.filePath(QStringLiteral("copia.db"));
+        QCOMPARE(runTool({QStringLiteral("--dir"), folder.path(), QStringLiteral("--backup"), copy}).exitCode, 0);
+        for (const QString& path : {history, historyCompanion(copy)}) {
+            if (damage.startsWith("text:")) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(damage.mid(5));
+            } else if (damage == "damage") {
+                // The pages after the first two: the events' own.
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.size() > 4 * 4096);
+                f.seek(2 * 4096);
+                f.write(QByteArray(int(f.size()) - 2 * 4096, '\x5a'));
+            } else if (!damage.isEmpty()) {
+                sql(path, damage.constData());
+            }
+        }
+        for (const QStringList& args : {QStringList{QStringLiteral("--check")},
+                                        QStringList{QStringLiteral("--check"), QStringLiteral("--file"), copy}}) {
+            const QString checked = args.size() == 1 ? history : historyCompanion(copy);
+            const Run run = runTool(QStringList{QStringLiteral("--dir"), folder.path()} + args);
+            const QString said = QString::fromUtf8(run.out);
+            QCOMPARE(run.exitCode, damage.isEmpty() ? 0 : 1);
+            if (damage.isEmpty()) {
+                QVERIFY2(said.contains(QStringLiteral("Nenhum problema encontrado em %1\n").arg(checked)),
+                         qPrintable(said));
+            } else {
+                QVERIFY2(said.contains(QStringLiteral("Problemas encontrados em %1:\n- ").arg(checked)),
+                         qPrintable(said));
+                // Bd itself is sound and said so.
+                QVERIFY2(said.startsWith(QStringLiteral("Nenhum problema encontrado em")), qPrintable(said));
+            }
+            QVERIFY2(said.contains(finding), qPrintable(said));
+        }
+    }
+
+    // A history of some size is copied while the panel goes on recording
+    // into it: every record goes in within the panel's own short wait for a
+    // lock, as if no copy ran.
+    void historyBackupNeverHoldsThePanelBack() {
+        test::DataFolder folder;
+        const QString history = historyPath(folder.path());
+        const QDateTime start(QDate(2026, 12, 1), QTime(0, 0), Qt::UTC);
+        {
+            HistoryFile file(history, HistoryFile::Mode::Write);
+            for (int batch = 0; batch < 40; ++batch) {
+                std::vector<EventRecord> events;
+                for (int k = 0; k < 1000; ++k) {
+                    events.push_back(
+                        historyEvent(QStringLiteral("v%1").arg(batch * 1000 + k), start.addSecs(batch * 1000 + k)));
+                    events.back().columns[7] = QString(600, QLatin1Char('o'));
+                }
+                appendEvents(file, events);
+            }
+        }
+        QVERIFY(QFileInfo(history).size() > 20 * 1024 * 1024);
+        QTemporaryDir out;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QTemporaryDir runtime;
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(initTool(), {QStringLiteral("--dir"), folder.path(), QStringLiteral("--backup"),
+                                out.filePath(QStringLiteral("copia.db"))});
+        QVERIFY(tool.waitForStarted());
+        HistoryFile panel(history, HistoryFile::Mode::Write);
+        int written = 0;
+        QElapsedTimer slowest;
+        qint64 worstMs = 0;
+        while (tool.state() != QProcess::NotRunning) {
+            slowest.start();
+            appendEvents(panel,
+                         {historyEvent(QStringLiteral("novo%1").arg(written), start.addDays(20).addSecs(written))});
+            worstMs = std::max(worstMs, slowest.elapsed());
+            ++written;
+            tool.waitForFinished(20);
+        }
+        QCOMPARE(tool.exitCode(), 0);
+        QVERIFY2(worstMs < 1000, qPrintable(QString::number(worstMs)));
+        QVERIFY(written > 0);
+        const int copied = historyEvents(historyCompanion(out.filePath(QStringLiteral("copia.db"))));
+        QVERIFY2(copied >= 40000 && copied <= 40000 + written, qPrintable(QString::number(copied)));
     }
 };
 

@@ -1,6 +1,7 @@
 // painel-r2t6-init: brings a data folder into being (database file Bd with its
-// two tables and settings row, and the four lamp pictures), changes the
-// access password of an existing database, or registers module records.
+// two tables and settings row, the history file and the four lamp pictures),
+// changes the access password of an existing database, or registers module
+// records.
 // Nothing is written while a panel runs on the folder, nor while another
 // program prepares it.
 
@@ -38,7 +39,10 @@ QList<OptionEntry> optionTable() {
                 QStringLiteral("Senha de acesso de uma pasta nova (padrão: %1; até %2 caracteres).")
                     .arg(kDefaultAccessPassword)
                     .arg(kAccessPasswordMaxLength)},
-               {QStringLiteral("force"), {}, QStringLiteral("Substitui um banco de dados existente (apaga tudo).")},
+               {QStringLiteral("force"),
+                {},
+                QStringLiteral("Substitui um banco de dados existente (apaga módulos e eventos do relatório; o "
+                               "histórico de eventos fica, pois é o registro do que aconteceu).")},
                {QStringLiteral("if-missing"), {}, QStringLiteral("Não faz nada quando o banco de dados já existe.")},
                {QStringLiteral("set-password"), QStringLiteral("senha"),
                 QStringLiteral("Só troca a senha de acesso de um banco de dados existente (até %1 caracteres).")
@@ -155,7 +159,8 @@ int main(int argc, char* argv[]) {
     if (options.helpAsked()) {
         writeText(stdout, options
                               .helpText(kProgram, QStringLiteral("Cria a pasta de dados do Painel R2T6 (banco de "
-                                                                 "dados Bd e imagens das lâmpadas)."))
+                                                                 "dados Bd, histórico de eventos Historico e "
+                                                                 "imagens das lâmpadas)."))
                               .toStdString());
         return 0;
     }
@@ -165,6 +170,8 @@ int main(int argc, char* argv[]) {
     const Command* command = &commands().last();
     for (const Command& c : commands())
         if (!c.option.isEmpty() && given.contains(c.option)) {
+            // A command that takes another as its companion (the two history settings) is one run.
+            if (command->with.contains(c.option)) continue;
             if (!command->option.isEmpty())
                 return refuse(QStringLiteral("%1: --%2 e --%3 não podem ser usadas juntas.")
                                   .arg(kProgram, command->option, c.option));
@@ -273,9 +280,11 @@ int main(int argc, char* argv[]) {
         }
         if (QFileInfo::exists(db) && !options.isSet(QStringLiteral("force"))) {
             if (options.isSet(QStringLiteral("if-missing"))) return 0;
-            return refuse(QStringLiteral("O banco de dados %1 já existe; nada foi alterado. Use --force para "
-                                         "substituí-lo (apaga todos os módulos e eventos).")
-                              .arg(QDir::toNativeSeparators(db)));
+            return refuse(
+                QStringLiteral("O banco de dados %1 já existe; nada foi alterado. Use --force para "
+                               "substituí-lo (apaga todos os módulos e os eventos do relatório; o histórico de "
+                               "eventos fica).")
+                    .arg(QDir::toNativeSeparators(db)));
         }
         warnIfNotFoldedBack(provisioned(provisionDataFolder(folder, password, options.isSet(QStringLiteral("force")))));
         return 0;

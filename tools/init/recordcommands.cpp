@@ -3,6 +3,8 @@
 #include "console.h"
 #include "core/datafolder.h"
 #include "core/instancelock.h"
+#include "history/historycopy.h"
+#include "history/historyquery.h"
 #include "opendocument.h"
 #include "provisioning/restore.h"
 #include "storage/backup.h"
@@ -10,6 +12,7 @@
 #include "storage/soundness.h"
 #include "storage/table.h"
 
+#include <sqlite3.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +36,8 @@ const QString kTo = QStringLiteral("to");
 const QString kOverwrite = QStringLiteral("overwrite");
 const QString kKeepDays = QStringLiteral("keep-days");
 const QString kFile = QStringLiteral("file");
+const QString kHistoryKeepDays = QStringLiteral("history-keep-days");
+const QString kHistoryMaxMb = QStringLiteral("history-max-mb");
 
 QString native(const QString& p) { return QDir::toNativeSeparators(p); }
 
@@ -41,15 +46,66 @@ bool dateOption(const CommandLine& options, const QString& opt, std::optional<QD
     if (!options.isSet(opt)) return true;
     out = parseWorkstationDate(options.value(opt));
     if (out) return true;
-    say(stderr, QStringLiteral("Data inválida em --%1: %2 (use o formato de data da estação, como em %3).")
-                    .arg(opt, shownArgument(options.value(opt)),
-                         QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)));
+    say(stderr, QStringLiteral("Data inválida em --%1: %2 (use AAAA-MM-DD, como em 2026-12-13, ou DD/MM/AAAA).")
+                    .arg(opt, shownArgument(options.value(opt))));
     return false;
 }
 
-int exportEvents(const CommandLine& options, const QString& db) {
+// Where an export goes: standard output, or a file given its name only once
+// every part is written.
+class CsvTarget {
+public:
+    explicit CsvTarget(const QString& target) : toStdout_(target == u"-"), file_(target) {}
+    bool open() { return toStdout_ || file_.open(QIODevice::WriteOnly); }
+    bool write(const QByteArray& bytes) {
+        if (toStdout_) {
+            writeBytes(stdout, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            return true;
+        }
+        return file_.write(bytes) == bytes.size();
+    }
+    bool commit() { return toStdout_ || file_.commit(); }
+    QString errorString() const { return file_.errorString(); }
+
+private:
+    bool toStdout_;
+    QSaveFile file_;
+};
+
+// The period's events from the history in wall-clock order, written a day at
+// a time so that a long period never sits whole in memory; one read snapshot,
+// which never holds the panel's writes back. Returns how many were written.
+qint64 writeHistoryPeriod(const QString& history, std::optional<QDate> from, std::optional<QDate> to, CsvTarget& out) {
+    HistoryFile file(history, HistoryFile::Mode::Read);
+    file.exec("BEGIN", "leitura");
+    const auto span = historySpan(file);
+    if (!span) return 0;
+    const QDate first = std::max(from.value_or(span->first.date()), span->first.date());
+    const QDate last = std::min(to.value_or(span->second.date()), span->second.date());
+    qint64 written = 0;
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        // Wall-clock times: the filter reads only their date and time, and a
+        // time zone here could move midnight out of a clock change's gap.
+        HistoryFilter filter;
+        filter.from = QDateTime(day, QTime(0, 0), Qt::UTC);
+        filter.to = QDateTime(day, QTime(23, 59, 59, 999), Qt::UTC);
+        std::vector<QStringList> rows;
+        for (HistoryRow& r : historyRows(file, filter)) rows.push_back(std::move(r.columns));
+        if (!out.write(eventsCsvLines(rows)))
+            throw StorageError(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(out.errorString()));
+        written += qint64(rows.size());
+    }
+    return written;
+}
+
+int exportEvents(const CommandLine& options, const QString& folder) {
     std::optional<QDate> from, to;
     if (!dateOption(options, kFrom, from) || !dateOption(options, kTo, to)) return 1;
+    if (from && to && *from > *to) {
+        say(stderr, QStringLiteral("--from (%1) é depois de --to (%2); nada foi gravado.")
+                        .arg(from->toString(QStringLiteral("dd/MM/yyyy")), to->toString(QStringLiteral("dd/MM/yyyy"))));
+        return 1;
+    }
     const QString target = options.value(QStringLiteral("export-events"));
     const bool toStdout = target == u"-";
     if (!toStdout && QFileInfo::exists(target) && !options.isSet(kOverwrite)) {
@@ -57,19 +113,23 @@ int exportEvents(const CommandLine& options, const QString& db) {
                         .arg(native(target)));
         return 1;
     }
+    // A period comes from the history, which keeps it whole; the ring holds
+    // only the last 201 events.
+    const QString history = historyPath(folder);
+    const bool fromHistory = (from || to) && QFileInfo::exists(history);
     int undated = 0;
-    const std::vector<QStringList> rows = eventsBetween(readEvents(db), from, to, &undated);
-    const QByteArray csv = eventsCsv(rows);
-    if (toStdout) {
-        writeBytes(stdout, std::string_view(csv.constData(), std::size_t(csv.size())));
-    } else {
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
-            say(stderr, QStringLiteral("Não foi possível gravar %1: %2").arg(native(target), file.errorString()));
-            return 1;
-        }
-        say(stdout, QStringLiteral("%1 evento(s) exportado(s) para %2").arg(rows.size()).arg(native(target)));
-    }
+    std::vector<QStringList> rows;
+    if (!fromHistory) rows = eventsBetween(readEvents(databasePath(folder)), from, to, &undated);
+    CsvTarget out(target);
+    const auto cannotWrite = [&] {
+        say(stderr, QStringLiteral("Não foi possível gravar %1: %2").arg(native(target), out.errorString()));
+        return 1;
+    };
+    if (!out.open() || !out.write(eventsCsv(rows))) return cannotWrite();
+    // A failure half-way throws: the file is then never given its name.
+    const qint64 written = fromHistory ? writeHistoryPeriod(history, from, to, out) : qint64(rows.size());
+    if (!out.commit()) return cannotWrite();
+    if (!toStdout) say(stdout, QStringLiteral("%1 evento(s) exportado(s) para %2").arg(written).arg(native(target)));
     if (undated > 0)
         say(stderr,
             QStringLiteral("Aviso: %1 evento(s) com data ilegível ficaram de fora do período pedido.").arg(undated));
@@ -104,45 +164,83 @@ int exportReport(const QString& db) {
     return 0;
 }
 
-int backup(const CommandLine& options, const QString& db) {
-    const QString target = options.value(QStringLiteral("backup"));
-    if (QFileInfo::exists(target) && !options.isSet(kOverwrite)) {
-        say(stderr, QStringLiteral("O arquivo %1 já existe; nada foi gravado. Use --overwrite para substituí-lo.")
-                        .arg(native(target)));
-        return 1;
-    }
-    const CopyReport r = backupDatabase(db, target, options.isSet(kOverwrite));
+QString existsText(const QString& file) {
+    return QStringLiteral("O arquivo %1 já existe; nada foi gravado. Use --overwrite para substituí-lo.")
+        .arg(native(file));
+}
+
+// The copy of Bd into `target`, then of Historico, when the folder has one,
+// into its companion (historyCompanion()): the ring first, so that the history
+// copy holds everything the ring copy holds. A companion left from an older
+// copy goes with the file it belonged to. Returns the exit status.
+int copyBoth(const QString& folder, const QString& target, bool overwrite) {
+    const QString history = historyPath(folder);
+    const QString companion = historyCompanion(target);
+    const CopyReport r = backupDatabase(databasePath(folder), target, overwrite);
     say(stdout,
         QStringLiteral("Cópia de segurança gravada e conferida em %1 (%2 ms)").arg(native(target)).arg(r.elapsedMs));
+    if (QFileInfo::exists(companion)) {
+        if (!QFile::remove(companion)) {
+            say(stderr, QStringLiteral("Não foi possível substituir a cópia do histórico %1; ela não corresponde à "
+                                       "cópia do banco de dados e não deve ser restaurada com ela.")
+                            .arg(native(companion)));
+            return 1;
+        }
+        if (!QFileInfo::exists(history))
+            say(stdout, QStringLiteral("Cópia antiga do histórico apagada: %1").arg(native(companion)));
+    }
+    if (!QFileInfo::exists(history)) return 0;
+    try {
+        // A history this program cannot read would make a copy no restore takes back.
+        { HistoryFile ours(history, HistoryFile::Mode::Read); }
+        const CopyReport h = backupDatabase(history, companion, false);
+        say(stdout, QStringLiteral("Cópia do histórico de eventos gravada e conferida em %1 (%2 ms)")
+                        .arg(native(companion))
+                        .arg(h.elapsedMs));
+    } catch (const StorageError& e) {
+        say(stderr, QStringLiteral("A cópia do banco de dados foi gravada, mas a do histórico de eventos não: %1")
+                        .arg(e.text()));
+        return 1;
+    }
     return 0;
 }
 
-// One copy a day in a folder, Bd-AAAA-MM-DD.db (today's made again when it
-// exists), and only the last `keep` days of them: older copies of that name
-// are removed, nothing else in the folder is touched.
-int dailyBackup(const CommandLine& options, const QString& db) {
+int backup(const CommandLine& options, const QString& folder) {
+    const QString target = options.value(QStringLiteral("backup"));
+    for (const QString& file : {target, historyCompanion(target)})
+        if (QFileInfo::exists(file) && !options.isSet(kOverwrite)) {
+            say(stderr, existsText(file));
+            return 1;
+        }
+    return copyBoth(folder, target, options.isSet(kOverwrite));
+}
+
+// One copy a day in a folder, Bd-AAAA-MM-DD.db and its history
+// Bd-AAAA-MM-DD-historico.db (today's made again when they exist), and only
+// the last `keep` days of them: older copies of those names are removed,
+// nothing else in the folder is touched.
+int dailyBackup(const CommandLine& options, const QString& folder) {
     bool ok = true;
     const int keep = options.isSet(kKeepDays) ? options.value(kKeepDays).toInt(&ok) : 7;
     if (!ok || keep < 1 || keep > 3650) {
         say(stderr, QStringLiteral("--keep-days: use um número de dias de 1 a 3650."));
         return 1;
     }
-    const QDir folder(options.value(QStringLiteral("daily-backup")));
-    if (!QDir().mkpath(folder.path())) {
-        say(stderr, QStringLiteral("Não foi possível criar a pasta %1").arg(native(folder.path())));
+    const QDir copies(options.value(QStringLiteral("daily-backup")));
+    if (!QDir().mkpath(copies.path())) {
+        say(stderr, QStringLiteral("Não foi possível criar a pasta %1").arg(native(copies.path())));
         return 1;
     }
     const QDate today = QDate::currentDate();
-    const QString target = folder.filePath(QStringLiteral("Bd-%1.db").arg(today.toString(Qt::ISODate)));
-    const CopyReport r = backupDatabase(db, target, true);
-    say(stdout,
-        QStringLiteral("Cópia de segurança gravada e conferida em %1 (%2 ms)").arg(native(target)).arg(r.elapsedMs));
-    static const QRegularExpression daily(QStringLiteral("^Bd-(\\d{4}-\\d{2}-\\d{2})\\.db$"));
-    for (const QString& name : folder.entryList({QStringLiteral("Bd-*.db")}, QDir::Files)) {
+    const QString target = copies.filePath(QStringLiteral("Bd-%1.db").arg(today.toString(Qt::ISODate)));
+    // The older copies stay until today's are whole.
+    if (const int status = copyBoth(folder, target, true); status != 0) return status;
+    static const QRegularExpression daily(QStringLiteral("^Bd-(\\d{4}-\\d{2}-\\d{2})(-historico)?\\.db$"));
+    for (const QString& name : copies.entryList({QStringLiteral("Bd-*.db")}, QDir::Files)) {
         const QRegularExpressionMatch m = daily.match(name);
         const QDate day = m.hasMatch() ? QDate::fromString(m.captured(1), Qt::ISODate) : QDate();
-        if (day.isValid() && day.daysTo(today) >= keep && QFile::remove(folder.filePath(name)))
-            say(stdout, QStringLiteral("Cópia antiga apagada: %1").arg(native(folder.filePath(name))));
+        if (day.isValid() && day.daysTo(today) >= keep && QFile::remove(copies.filePath(name)))
+            say(stdout, QStringLiteral("Cópia antiga apagada: %1").arg(native(copies.filePath(name))));
     }
     return 0;
 }
@@ -177,19 +275,97 @@ int restore(const CommandLine& options, const QString& folder) {
     QString line = QStringLiteral("Banco de dados restaurado a partir de %1").arg(native(copy));
     if (!r.keptAs.isEmpty()) line += QStringLiteral("; o anterior ficou em %1").arg(native(r.keptAs));
     say(stdout, line);
+    if (r.history.isEmpty()) {
+        say(stdout, QStringLiteral("O histórico de eventos ficou como estava: não há cópia do histórico ao lado da "
+                                   "cópia (%1).")
+                        .arg(native(historyCompanion(copy))));
+        return 0;
+    }
+    line = QStringLiteral("Histórico de eventos restaurado a partir de %1").arg(native(r.history));
+    if (!r.historyKeptAs.isEmpty()) line += QStringLiteral("; o anterior ficou em %1").arg(native(r.historyKeptAs));
+    say(stdout, line);
     return 0;
 }
 
-int check(const CommandLine& options, const QString& db) {
-    const QString file = options.isSet(kFile) ? options.value(kFile) : db;
-    const QStringList problems = databaseProblems(file);
+QString shownTime(const QDateTime& wall) { return wall.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")); }
+
+// The check of one file and what it finds; false when it finds anything.
+bool reportFindings(const QString& file, const QStringList& problems) {
     if (problems.isEmpty()) {
         say(stdout, QStringLiteral("Nenhum problema encontrado em %1").arg(native(file)));
-        return 0;
+        return true;
     }
     say(stdout, QStringLiteral("Problemas encontrados em %1:").arg(native(file)));
     for (const QString& p : problems) say(stdout, QStringLiteral("- ") + p);
-    return 1;
+    return false;
+}
+
+// Bd (or the file of --file) and, when there is one, the history beside it.
+int check(const CommandLine& options, const QString& folder) {
+    const bool ofCopy = options.isSet(kFile);
+    const QString file = ofCopy ? options.value(kFile) : databasePath(folder);
+    bool sound = reportFindings(file, databaseProblems(file));
+    const QString history = ofCopy ? historyCompanion(file) : historyPath(folder);
+    if (!QFileInfo::exists(history)) {
+        say(stdout, ofCopy ? QStringLiteral("Não há cópia do histórico de eventos ao lado (%1).").arg(native(history))
+                           : QStringLiteral("O histórico de eventos %1 ainda não existe; o painel o cria ao abrir.")
+                                 .arg(native(history)));
+        return sound ? 0 : 1;
+    }
+    const QStringList problems = historyProblems(history);
+    if (!reportFindings(history, problems)) return 1;
+    HistoryFile h(history, HistoryFile::Mode::Read);
+    const HistorySummary s = historySummary(h);
+    QString line = historySettingsText(h) + QStringLiteral("; %1 evento(s)").arg(s.events);
+    if (s.oldest && s.newest) line += QStringLiteral(", de %1 a %2").arg(shownTime(*s.oldest), shownTime(*s.newest));
+    say(stdout, line);
+    return sound ? 0 : 1;
+}
+
+// A whole number from 1 to `max`, or nullopt.
+std::optional<int> countOption(const QString& text, int max) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const QString t = text.trimmed();
+    if (!digits.match(t).hasMatch()) return std::nullopt;
+    const int n = t.toInt();
+    if (n < 1 || n > max) return std::nullopt;
+    return n;
+}
+
+// The history's retention, stored in the file; the panel reads it again at
+// each retention step, so this runs beside it. Both settings in one change.
+int historySettings(const CommandLine& options, const QString& folder) {
+    std::optional<int> days, mb;
+    if (options.isSet(kHistoryKeepDays) && !(days = countOption(options.value(kHistoryKeepDays), kMaxKeepDays))) {
+        say(stderr, QStringLiteral("--%1: use um número de dias de 1 a %2; nada foi alterado.")
+                        .arg(kHistoryKeepDays)
+                        .arg(kMaxKeepDays));
+        return 1;
+    }
+    if (options.isSet(kHistoryMaxMb) && !(mb = countOption(options.value(kHistoryMaxMb), kMaxMaxMb))) {
+        say(stderr, QStringLiteral("--%1: use um tamanho em MB de 1 a %2; nada foi alterado.")
+                        .arg(kHistoryMaxMb)
+                        .arg(kMaxMaxMb));
+        return 1;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        say(stderr, QStringLiteral("A pasta de dados %1 não existe; nada foi alterado.").arg(native(folder)));
+        return 1;
+    }
+    HistoryFile file(historyPath(folder), HistoryFile::Mode::Write);
+    // The panel's own writes are short; the change waits for them.
+    file.setBusyTimeout(5000);
+    file.exec("BEGIN IMMEDIATE", "início da gravação");
+    try {
+        if (days) file.setKeepDays(*days);
+        if (mb) file.setMaxMb(*mb);
+        file.exec("COMMIT", "fim da gravação");
+    } catch (...) {
+        sqlite3_exec(file.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    say(stdout, historySettingsText(file));
+    return 0;
 }
 }  // namespace
 
@@ -197,31 +373,48 @@ QList<OptionEntry> recordOptionEntries() {
     return {
         {QStringLiteral("export-events"), QStringLiteral("arquivo"),
          QStringLiteral("Exporta os eventos, do mais antigo ao mais recente, como CSV (\";\", UTF-8 com BOM) para o "
-                        "arquivo (\"-\": saída padrão); funciona com o painel aberto.")},
+                        "arquivo (\"-\": saída padrão): sem --from/--to, os do relatório (os últimos 201); com um "
+                        "período, todos os do histórico nesse período. Funciona com o painel aberto.")},
         {kFrom, QStringLiteral("data"),
-         QStringLiteral("Com --export-events: só os eventos desta data em diante (formato de data da estação).")},
+         QStringLiteral("Com --export-events: só os eventos desta data em diante (AAAA-MM-DD, como em 2026-12-13, "
+                        "ou DD/MM/AAAA).")},
         {kTo, QStringLiteral("data"),
-         QStringLiteral("Com --export-events: só os eventos até esta data (formato de data da estação).")},
+         QStringLiteral("Com --export-events: só os eventos até esta data, inclusive (AAAA-MM-DD ou DD/MM/AAAA).")},
         {QStringLiteral("export-report"),
          {},
          QStringLiteral("Grava os eventos na pasta de documentos como \"Relatorio R2T6 AAAA-MM-DD HHMM.csv\" e abre o "
                         "arquivo no programa de planilhas.")},
         {QStringLiteral("backup"), QStringLiteral("arquivo"),
-         QStringLiteral("Grava uma cópia conferida do banco de dados no arquivo, mesmo com o painel aberto.")},
+         QStringLiteral("Grava uma cópia conferida do banco de dados no arquivo e, ao lado, a do histórico (o nome "
+                        "com \"-historico\" antes da extensão), mesmo com o painel aberto.")},
         {QStringLiteral("daily-backup"), QStringLiteral("pasta"),
-         QStringLiteral("Grava a cópia conferida de hoje na pasta como Bd-AAAA-MM-DD.db e apaga as de mais de "
-                        "--keep-days dias (para uma tarefa agendada diária).")},
+         QStringLiteral("Grava as cópias conferidas de hoje na pasta como Bd-AAAA-MM-DD.db e "
+                        "Bd-AAAA-MM-DD-historico.db e apaga as de mais de --keep-days dias (para uma tarefa agendada "
+                        "diária).")},
         {kKeepDays, QStringLiteral("dias"),
          QStringLiteral("Com --daily-backup: quantos dias de cópias manter (padrão: 7).")},
         {kOverwrite, {}, QStringLiteral("Com --backup ou --export-events: substitui um arquivo existente.")},
         {QStringLiteral("restore"), QStringLiteral("arquivo"),
-         QStringLiteral("Põe a cópia no lugar do banco de dados (só com o painel fechado; o anterior fica como "
-                        "Bd.anterior-AAAA-MM-DD).")},
+         QStringLiteral("Põe a cópia no lugar do banco de dados e, quando há a cópia do histórico ao lado, esta no "
+                        "lugar do histórico (só com o painel fechado; os anteriores ficam como Bd.anterior-AAAA-MM-DD "
+                        "e Historico.anterior-AAAA-MM-DD).")},
         {QStringLiteral("check"),
          {},
-         QStringLiteral("Verifica o banco de dados e lista o que estiver errado; funciona com o painel aberto.")},
+         QStringLiteral("Verifica o banco de dados e o histórico e lista o que estiver errado; funciona com o painel "
+                        "aberto.")},
         {kFile, QStringLiteral("arquivo"),
-         QStringLiteral("Com --check: verifica este arquivo em vez do Bd da pasta de dados.")},
+         QStringLiteral("Com --check: verifica este arquivo (e a cópia do histórico ao lado, se houver) em vez dos "
+                        "da pasta de dados.")},
+        {kHistoryKeepDays, QStringLiteral("dias"),
+         QStringLiteral(
+             "Quantos dias de eventos o histórico guarda (1 a %1; padrão: %2); funciona com o painel aberto.")
+             .arg(kMaxKeepDays)
+             .arg(kDefaultKeepDays)},
+        {kHistoryMaxMb, QStringLiteral("MB"),
+         QStringLiteral("Até que tamanho o histórico cresce, em MB (1 a %1; padrão: %2); os eventos mais antigos "
+                        "saem antes disso. Pode ir junto com --history-keep-days.")
+             .arg(kMaxMaxMb)
+             .arg(kDefaultMaxMb)},
     };
 }
 
@@ -233,19 +426,21 @@ const QList<RecordCommand>& recordCommands() {
         {QStringLiteral("daily-backup"), {kKeepDays}},
         {QStringLiteral("restore"), {}},
         {QStringLiteral("check"), {kFile}},
+        {kHistoryKeepDays, {kHistoryMaxMb}},
+        {kHistoryMaxMb, {kHistoryKeepDays}},
     };
     return table;
 }
 
 int runRecordCommand(const CommandLine& options, const QString& option, const QString& folder) {
-    const QString db = databasePath(folder);
     try {
-        if (option == u"export-events") return exportEvents(options, db);
-        if (option == u"export-report") return exportReport(db);
-        if (option == u"backup") return backup(options, db);
-        if (option == u"daily-backup") return dailyBackup(options, db);
+        if (option == u"export-events") return exportEvents(options, folder);
+        if (option == u"export-report") return exportReport(databasePath(folder));
+        if (option == u"backup") return backup(options, folder);
+        if (option == u"daily-backup") return dailyBackup(options, folder);
         if (option == u"restore") return restore(options, folder);
-        return check(options, db);
+        if (option == kHistoryKeepDays || option == kHistoryMaxMb) return historySettings(options, folder);
+        return check(options, folder);
     } catch (const StorageError& e) {
         say(stderr, e.text());
         return 1;
