@@ -18,10 +18,11 @@ QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // Version 1: the events, the locations they name (for the window's list, so
 // it never scans the events), and the settings. seq never comes back, even
-// once the oldest events are gone, so a copy elsewhere can key on it.
+// once the oldest events are gone, so a copy elsewhere can key on it: a new
+// row takes the highest plus one, and retention never removes the newest.
 constexpr const char* kSchemaV1 =
     "CREATE TABLE eventos("
-    " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " seq INTEGER PRIMARY KEY,"
     " numero INTEGER,"  // the ring's number, N
     " evento TEXT NOT NULL, estado TEXT NOT NULL, data TEXT NOT NULL, hora TEXT NOT NULL,"
     " ip TEXT NOT NULL, id TEXT NOT NULL, obs TEXT NOT NULL,"
@@ -234,6 +235,19 @@ void HistoryFile::setKeepDays(int days) {
 void HistoryFile::setMaxMb(int mb) {
     setSetting("limite_mb", QString::number(mb));
     setSetting("limite_avisado", QStringLiteral("0"));
+}
+
+bool HistoryFile::knowsLocal(const QString& local) {
+    if (!localsRead_) {
+        Stmt s = prepare("SELECT local FROM locais");
+        int rc;
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+            locals_.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)),
+                                             sqlite3_column_bytes(s.get(), 0)));
+        check(rc, "leitura");
+        localsRead_ = true;
+    }
+    return locals_.contains(local);
 }
 
 qint64 HistoryFile::usedBytes() const {

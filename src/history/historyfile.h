@@ -6,6 +6,7 @@
 
 #include "storage/table.h"
 
+#include <QSet>
 #include <QString>
 #include <map>
 
@@ -56,6 +57,11 @@ public:
     QString setting(const char* name, const QString& fallback = {}) const;
     void setSetting(const char* name, const QString& value);
 
+    // The locations the file's list holds, read once: a writer adds to the
+    // list only one it does not hold yet.
+    bool knowsLocal(const QString& local);
+    void rememberLocal(const QString& local) { locals_.insert(local); }
+
     // Bytes the events take (pages in use), and the file's own size.
     qint64 usedBytes() const;
     qint64 eventCount() const;  // counts every row: for tools and tests, not the panel's ticks
@@ -68,7 +74,9 @@ private:
     QString path_;
     Mode mode_;
     sqlite3* db_ = nullptr;
-    std::map<const char*, Stmt> cached_;  // keyed by the statement text's address
+    std::map<const char*, Stmt> cached_;
+    QSet<QString> locals_;
+    bool localsRead_ = false;  // keyed by the statement text's address
 };
 
 // The Portuguese sentence the panel shows once when the history cannot be

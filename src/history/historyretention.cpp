@@ -25,6 +25,8 @@ qint64 one(HistoryFile& f, sqlite3_stmt* s, const char* what) {
 }
 }  // namespace
 
+// The newest event always stays, so that a new one never takes a number an
+// older one had.
 RetentionStep removeOldEvents(HistoryFile& file, qint64 nowUtcMs, int batch, bool* cutting) {
     RetentionStep r;
     const qint64 limit = qint64(file.maxMb()) * 1024 * 1024;
@@ -42,8 +44,9 @@ RetentionStep removeOldEvents(HistoryFile& file, qint64 nowUtcMs, int batch, boo
                 file.cached("SELECT max(utc_ms) FROM (SELECT utc_ms FROM eventos ORDER BY seq LIMIT ?1)");
             sqlite3_bind_int(newest, 1, batch);
             const qint64 youngest = one(file, newest, "leitura");
-            sqlite3_stmt* del =
-                file.cached("DELETE FROM eventos WHERE seq IN (SELECT seq FROM eventos ORDER BY seq LIMIT ?1)");
+            sqlite3_stmt* del = file.cached(
+                "DELETE FROM eventos WHERE seq IN (SELECT seq FROM eventos WHERE seq < (SELECT max(seq) FROM eventos) "
+                "ORDER BY seq LIMIT ?1)");
             sqlite3_bind_int(del, 1, batch);
             const int rc = sqlite3_step(del);
             sqlite3_reset(del);
@@ -52,7 +55,7 @@ RetentionStep removeOldEvents(HistoryFile& file, qint64 nowUtcMs, int batch, boo
         } else {
             sqlite3_stmt* del = file.cached(
                 "DELETE FROM eventos WHERE seq IN (SELECT seq FROM eventos WHERE utc_ms + fuso_s * 1000 < ?1 "
-                "ORDER BY utc_ms + fuso_s * 1000 LIMIT ?2)");
+                "AND seq < (SELECT max(seq) FROM eventos) ORDER BY utc_ms + fuso_s * 1000 LIMIT ?2)");
             sqlite3_bind_int64(del, 1, cutoff);
             sqlite3_bind_int(del, 2, batch);
             const int rc = sqlite3_step(del);

@@ -8,9 +8,10 @@
 namespace r2t6 {
 
 namespace {
-void bindText(sqlite3_stmt* s, int i, const QString& text, QByteArray& keep) {
-    keep = text.toUtf8();
-    sqlite3_bind_text(s, i, keep.constData(), int(keep.size()), SQLITE_STATIC);
+// The text as it is, without a copy: the engine reads it while the row is
+// stepped, and the record outlives that.
+void bindText(sqlite3_stmt* s, int i, const QString& text) {
+    sqlite3_bind_text16(s, i, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
 }
 
 // The ring's N as the grid shows it; empty when it is not a number.
@@ -43,27 +44,24 @@ void appendEvents(HistoryFile& file, const std::vector<EventRecord>& records) {
         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
     static const char* const kLocal = "INSERT OR IGNORE INTO locais(local) VALUES(?1)";
     file.exec("BEGIN IMMEDIATE", "início da gravação");
+    QStringList newLocals;
     try {
         sqlite3_stmt* ins = file.cached(kInsert);
         sqlite3_stmt* loc = file.cached(kLocal);
-        QByteArray keep[9];
-        QString lastLocal;
-        bool anyLocal = false;
         for (const EventRecord& r : records) {
             bindNumber(ins, 1, r.columns.value(0));
-            for (int c = 1; c < 8; ++c) bindText(ins, c + 1, r.columns.value(c), keep[c]);
-            bindText(ins, 9, r.local, keep[8]);
+            for (int c = 1; c < 8; ++c) bindText(ins, c + 1, c < r.columns.size() ? r.columns.at(c) : QString());
+            bindText(ins, 9, r.local);
             sqlite3_bind_int64(ins, 10, r.utcMs);
             sqlite3_bind_int(ins, 11, r.offsetSeconds);
             const int rc = sqlite3_step(ins);
             sqlite3_reset(ins);
             file.check(rc, "gravação");
-            // A step's records mostly name one location, and a run a handful.
-            if (!r.local.isEmpty() && (!anyLocal || r.local != lastLocal)) {
-                anyLocal = true;
-                lastLocal = r.local;
-                QByteArray l;
-                bindText(loc, 1, r.local, l);
+            // The list of locations changes once in a long while: it is only
+            // written for one it does not have yet.
+            if (!r.local.isEmpty() && !file.knowsLocal(r.local) && !newLocals.contains(r.local)) {
+                newLocals << r.local;
+                bindText(loc, 1, r.local);
                 const int lrc = sqlite3_step(loc);
                 sqlite3_reset(loc);
                 file.check(lrc, "gravação");
@@ -74,6 +72,7 @@ void appendEvents(HistoryFile& file, const std::vector<EventRecord>& records) {
         sqlite3_exec(file.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    for (const QString& l : std::as_const(newLocals)) file.rememberLocal(l);
 }
 
 HistoryWriter::HistoryWriter(HistoryFile& file) : file_(file) {

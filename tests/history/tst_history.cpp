@@ -312,6 +312,15 @@ void TestHistory::retentionByDaysInBatches() {
     velho.local = QStringLiteral("Velho");
     QCOMPARE(historyRows(file, velho).size(), std::size_t(0));
     QCOMPARE(file.eventCount(), 500 + batches);
+
+    // Everything due: the newest stays, so a new event never takes a number
+    // an earlier one had (a copy elsewhere keys on it).
+    const qint64 newestSeq = historyRows(file, {}).back().seq;
+    for (RetentionStep s; (s = removeOldEvents(file, now + 400 * kDay, 300, &cutting)).more;) {
+    }
+    QCOMPARE(file.eventCount(), 1);
+    appendEvents(file, {record(1, QStringLiteral("Depois"), now + 400 * kDay)});
+    QCOMPARE(historyRows(file, {}).back().seq, newestSeq + 1);
 }
 
 void TestHistory::sizeLimitCutsAndTellsOnce() {
