@@ -4,15 +4,64 @@
 
 #include <sqlite3.h>
 #include <QSet>
+#include <string>
 
 namespace r2t6 {
 
 namespace {
-// The text as it is, without a copy: the engine reads it while the row is
-// stepped, and the record outlives that.
-void bindText(sqlite3_stmt* s, int i, const QString& text) {
-    sqlite3_bind_text16(s, i, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+// UTF-8 of `text` appended to `out`. The engine's own conversion of a
+// UTF-16 text, and a QByteArray per column, each cost several times this
+// loop at every record.
+void appendUtf8(std::string& out, const QString& text) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = p + text.size();
+    for (; p < end; ++p) {
+        char32_t c = *p;
+        if (c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xDC00 && p + 1 < end && p[1] >= 0xDC00 && p[1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*++p - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;  // a lone half of a pair
+        if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        }
+        out += char(0x80 | (c & 0x3F));
+    }
 }
+
+// The texts of one row, bound from one buffer that stays put until the next row.
+class RowTexts {
+public:
+    void clear() {
+        buffer_.clear();
+        ends_.clear();
+    }
+    void add(const QString& text) {
+        appendUtf8(buffer_, text);
+        ends_.push_back(buffer_.size());
+    }
+    void bind(sqlite3_stmt* s, int firstParameter) const {
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < ends_.size(); ++i) {
+            sqlite3_bind_text(s, firstParameter + int(i), buffer_.data() + begin, int(ends_[i] - begin), SQLITE_STATIC);
+            begin = ends_[i];
+        }
+    }
+
+private:
+    std::string buffer_;
+    std::vector<std::size_t> ends_;
+};
 
 // The ring's N as the grid shows it; empty when it is not a number.
 void bindNumber(sqlite3_stmt* s, int i, const QString& shownN) {
@@ -48,10 +97,13 @@ void appendEvents(HistoryFile& file, const std::vector<EventRecord>& records) {
     try {
         sqlite3_stmt* ins = file.cached(kInsert);
         sqlite3_stmt* loc = file.cached(kLocal);
+        RowTexts texts;
         for (const EventRecord& r : records) {
             bindNumber(ins, 1, r.columns.value(0));
-            for (int c = 1; c < 8; ++c) bindText(ins, c + 1, c < r.columns.size() ? r.columns.at(c) : QString());
-            bindText(ins, 9, r.local);
+            texts.clear();
+            for (int c = 1; c < 8; ++c) texts.add(c < r.columns.size() ? r.columns.at(c) : QString());
+            texts.add(r.local);
+            texts.bind(ins, 2);
             sqlite3_bind_int64(ins, 10, r.utcMs);
             sqlite3_bind_int(ins, 11, r.offsetSeconds);
             const int rc = sqlite3_step(ins);
@@ -61,7 +113,8 @@ void appendEvents(HistoryFile& file, const std::vector<EventRecord>& records) {
             // written for one it does not have yet.
             if (!r.local.isEmpty() && !file.knowsLocal(r.local) && !newLocals.contains(r.local)) {
                 newLocals << r.local;
-                bindText(loc, 1, r.local);
+                const QByteArray l = r.local.toUtf8();
+                sqlite3_bind_text(loc, 1, l.constData(), int(l.size()), SQLITE_TRANSIENT);
                 const int lrc = sqlite3_step(loc);
                 sqlite3_reset(loc);
                 file.check(lrc, "gravação");

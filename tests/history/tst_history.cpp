@@ -73,6 +73,7 @@ private slots:
     void unusableFilesAreLeftAsTheyWere_data();
     void unusableFilesAreLeftAsTheyWere();
     void newAndEmptyFilesBecomeHistories();
+    void textsComeBackAsWritten();
     void refusedRecordsWaitAndGoInOrder();
     void ringRecordsCopiedOnce_data();
     void ringRecordsCopiedOnce();
@@ -165,6 +166,29 @@ void TestHistory::newAndEmptyFilesBecomeHistories() {
         // A reader never creates one.
         QVERIFY_THROWS_EXCEPTION(
             StorageError, HistoryFile(historyPath(dir.path() + QStringLiteral("/nada")), HistoryFile::Mode::Read));
+    }
+}
+
+void TestHistory::textsComeBackAsWritten() {
+    QTemporaryDir dir;
+    HistoryFile file(historyPath(dir.path()), HistoryFile::Mode::Write);
+    const QString lone = QString(QChar(0xD83D)) + QStringLiteral("x");
+    const QStringList texts{
+        QStringLiteral("Conexão"),    QStringLiteral("Saída ß €"), QStringLiteral("Câmera 😀 fim"), lone, QString(),
+        QStringLiteral("a;b\"c\r\nd")};
+    std::vector<EventRecord> rs;
+    for (const QString& t : texts) {
+        EventRecord r = record(1, t, kT0);
+        r.columns[2] = t;
+        rs.push_back(r);
+    }
+    appendEvents(file, rs);
+    const std::vector<HistoryRow> rows = historyRows(file, {});
+    QCOMPARE(rows.size(), texts.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QString want = texts[i] == lone ? QStringLiteral("\uFFFDx") : texts[i];
+        QCOMPARE(rows[i].columns.value(2), want);
+        QCOMPARE(rows[i].local, want);
     }
 }
 
