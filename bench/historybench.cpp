@@ -279,6 +279,10 @@ int retention(const QString& path, int argc, char** argv) {
     say("batch_median_ms", batchMs.median());
     say("batch_p99_ms", batchMs.percentile(99));
     say("batch_max_ms", batchMs.max());
+    int over = 0;
+    for (int k = 0; k < batchMs.count(); ++k)
+        if (batchMs.percentile(100.0 * (k + 1) / batchMs.count()) > 50) ++over;
+    say("batches_over_50_ms", over);
     say("total_ms", total);
     file.exec("PRAGMA wal_checkpoint(TRUNCATE)", "checkpoint");
     QFile::remove(copy);

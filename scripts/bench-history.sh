@@ -9,7 +9,7 @@
 #  - start-up with that history against start-up with a history of one event;
 #  - a day of old events (1.3 million) removed, batch by batch, as the panel
 #    removes them: the longest batch is the longest a poll step can wait.
-#   bash scripts/bench-history.sh [--seconds N] BUILD_DIR
+#   bash scripts/bench-history.sh [--seconds N] [--only instructions|files] BUILD_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=10
@@ -17,7 +17,12 @@ if [ "${1:-}" = --seconds ]; then
   seconds=$2
   shift 2
 fi
-build=${1:?uso: $0 [--seconds N] BUILD_DIR}
+only=
+if [ "${1:-}" = --only ]; then
+  only=$2
+  shift 2
+fi
+build=${1:?uso: $0 [--seconds N] [--only instructions|files] BUILD_DIR}
 bench=$build/bench/r2t6-historybench
 export R2T6_SIM=$build/tools/painel-r2t6-sim
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -35,6 +40,7 @@ count() {
     { echo "$name: a execução falhou ($out/$name.log)" >&2 && exit 1; }
   awk '/^summary:/ { print $2 }' "$file"
 }
+if [ "$only" != files ]; then
 # Interleaved, so that a drifting machine weighs on both alike.
 off1=$(count record-off-1 off)
 on1=$(count record-on-1 on)

@@ -198,6 +198,10 @@ void HistoryFile::configureForWriting() {
         throw StorageError(
             QStringLiteral("O histórico de eventos %1 está em uso por outro programa.").arg(shown(path_)));
     exec("PRAGMA synchronous=NORMAL", "abertura");
+    // The log is folded back into the file by the commit that fills it, on
+    // the panel's one thread, with a sync of the disk: a quarter of the
+    // engine's default keeps that one commit short.
+    exec("PRAGMA wal_autocheckpoint=256", "abertura");
 }
 
 QString HistoryFile::setting(const char* name, const QString& fallback) const {

@@ -12,7 +12,7 @@ namespace r2t6 {
 namespace {
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 constexpr int kMinBatch = 50;
-constexpr int kMaxBatch = 5000;
+constexpr int kMaxBatch = 2000;
 const char* const kToldName = "limite_avisado";
 
 qint64 one(HistoryFile& f, sqlite3_stmt* s, const char* what) {
