@@ -41,14 +41,16 @@ count() {
   awk '/^summary:/ { print $2 }' "$file"
 }
 if [ "$only" != files ]; then
-# Interleaved, so that a drifting machine weighs on both alike.
-off1=$(count record-off-1 off)
-on1=$(count record-on-1 on)
-off2=$(count record-off-2 off)
-on2=$(count record-on-2 on)
-awk -v a="$off1" -v b="$on1" -v c="$off2" -v d="$on2" -v p="$QT_QPA_PLATFORM" 'BEGIN {
+  # Interleaved, so that a drifting machine weighs on both alike.
+  off1=$(count record-off-1 off)
+  on1=$(count record-on-1 on)
+  off2=$(count record-off-2 off)
+  on2=$(count record-on-2 on)
+  awk -v a="$off1" -v b="$on1" -v c="$off2" -v d="$on2" -v p="$QT_QPA_PLATFORM" 'BEGIN {
   printf "instructions (%s), %s: off %.2f M, on %.2f M, ratio %.3f; off %.2f M, on %.2f M, ratio %.3f\n",
     p, "fifteen records a second", a / 1e6, b / 1e6, b / a, c / 1e6, d / 1e6, d / c }'
+fi
+[ "$only" != instructions ] || exit 0
 
 [ -s "$out/h1m" ] || "$bench" make "$out/h1m" 1000000 >/dev/null
 [ -s "$out/h10m" ] || "$bench" make "$out/h10m" 10000000 >/dev/null
