@@ -141,12 +141,13 @@ private:
     std::unique_ptr<Database> reportDb_;
     std::unique_ptr<Table> valores_;
     std::unique_ptr<Table> eventos_;
-    std::unique_ptr<EventLog> log_;
-    std::unique_ptr<LinkController> link_;
-    std::unique_ptr<OutputActuator> outputs_;
+    // Before the log: it hands its records to the writer until it goes.
     std::unique_ptr<HistoryFile> history_;
     std::unique_ptr<HistoryWriter> historyWriter_;
     std::unique_ptr<HistoryRetention> retention_;
+    std::unique_ptr<EventLog> log_;
+    std::unique_ptr<LinkController> link_;
+    std::unique_ptr<OutputActuator> outputs_;
     // The event numbering and the settings row were read and the write position
     // placed: only then may the panel record events or store the settings row.
     bool settingsLoaded_ = false;
