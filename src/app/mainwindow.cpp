@@ -11,6 +11,7 @@
 #include "link/linkcontroller.h"
 #include "panel/connectpassworddialog.h"
 #include "panel/controlpanel.h"
+#include "panel/historywindow.h"
 #include "panel/reportwindow.h"
 #include "provisioning/provisioning.h"
 
@@ -136,6 +137,7 @@ TQLM_Mobile::TQLM_Mobile(std::unique_ptr<PanelApp> owned, PanelApp* app, QWidget
 
     // The other windows, in their order of creation; all live until the end.
     report_ = new ReportWindow(st_, this);
+    history_ = new HistoryWindow(this);
     connectDialog_ = new ConnectPasswordDialog(this);
     help_ = new HelpWindow(this);
 
@@ -154,6 +156,8 @@ TQLM_Mobile::TQLM_Mobile(std::unique_ptr<PanelApp> owned, PanelApp* app, QWidget
 
 TQLM_Mobile::~TQLM_Mobile() {
     qApp->removeEventFilter(keys_);
+    // The history file goes with the application object, which may go first.
+    history_->setHistory(nullptr);
     // The link and the log refer to this window's panel and report window.
     app_->releaseViews();
 }
@@ -203,6 +207,7 @@ void TQLM_Mobile::FormShow() {
         TabControl1->setCurrentIndex(0);
         config_->hideValueControls(true);
         const Startup s = app_->start(*panel_, *report_, *connectDialog_);
+        history_->setHistory(app_->history());
         if (LinkController* link = app_->link()) link->onRecordLoaded = [this] { config_->enableRecordImages(); };
         showStartup(s);
         if (!s.recordProblems.isEmpty()) ShowMsg(s.recordProblems);
@@ -276,10 +281,12 @@ void TQLM_Mobile::FormKeyUp(int key) {
             help_->showHelp();
             break;
         case Qt::Key_F2:
+        case Qt::Key_F6:
             if (controlTabSelected()) {
-                report_->show();
-                report_->raise();
-                report_->activateWindow();
+                QWidget* window = key == Qt::Key_F2 ? static_cast<QWidget*>(report_) : history_;
+                window->show();
+                window->raise();
+                window->activateWindow();
             }
             break;
         case Qt::Key_F3:
@@ -372,6 +379,7 @@ void TQLM_Mobile::closeWindows() {
     // would wait for it.
     EndingGate::rejectOpenDialogs();
     report_->close();
+    history_->close();
     help_->close();
     close();
 }

@@ -30,6 +30,7 @@ class ToneOutput;
 class ControlPanel;
 class ConfigTab;
 class ReportWindow;
+class HistoryWindow;
 class HelpWindow;
 class ConnectPasswordDialog;
 class FunctionKeys;
@@ -57,6 +58,7 @@ public:
     ControlPanel& panel() { return *panel_; }
     ConfigTab& configTab() { return *config_; }
     ReportWindow& reportWindow() { return *report_; }
+    HistoryWindow& historyWindow() { return *history_; }
     HelpWindow& helpWindow() { return *help_; }
     ConnectPasswordDialog& connectPasswordDialog() { return *connectDialog_; }
 
@@ -119,6 +121,7 @@ private:
     QScrollArea* configPage_ = nullptr;
     ConfigTab* config_ = nullptr;
     ReportWindow* report_ = nullptr;
+    HistoryWindow* history_ = nullptr;
     HelpWindow* help_ = nullptr;
     ConnectPasswordDialog* connectDialog_ = nullptr;
     FunctionKeys* keys_ = nullptr;

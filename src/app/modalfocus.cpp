@@ -43,7 +43,7 @@ FunctionKeys::FunctionKeys(QWidget* window, std::function<void(int key)> keyUp)
 bool FunctionKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if (static_cast<QWidget*>(watched)->window() == window_ && k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F5) {
+        if (static_cast<QWidget*>(watched)->window() == window_ && k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F6) {
             if (!k->isAutoRepeat()) keyUp_(k->key());
             return true;
         }

@@ -31,7 +31,7 @@ private:
     QHash<const QWidget*, QPointer<QWidget>> cameFrom_;  // open modal window -> window active before it
 };
 
-// Releases of F1..F5 anywhere inside `window`, whatever has the focus, go to
+// Releases of F1..F6 anywhere inside `window`, whatever has the focus, go to
 // keyUp (auto-repeats dropped) and no further.
 class FunctionKeys : public QObject {
 public:

@@ -46,7 +46,7 @@ HelpWindow::HelpWindow(QWidget* parent)
 
 QString HelpWindow::helpText() {
     // Every entry is one line of the memo; the empty ones separate the paragraphs,
-    // while the five function-key lines stand together.
+    // while the six function-key lines stand together.
     const QStringList lines = {
         QString(),
         QStringLiteral("TECLAS DE FUNÇÃO:"),
@@ -56,6 +56,7 @@ QString HelpWindow::helpText() {
         QStringLiteral("  F3 - Coloca o painel de controle no modo de exibição normal."),
         QStringLiteral("  F4 - Coloca o painel de controle no modo de exibição maximizado."),
         QStringLiteral("  F5 - Coloca o painel de controle no modo de exibição minimizado."),
+        QStringLiteral("  F6 - Abre o histórico de eventos."),
         QString(),
         QStringLiteral("CONFIGURAR PARÂMETROS:"),
         QString(),

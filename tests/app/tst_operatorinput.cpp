@@ -12,6 +12,7 @@
 #include "dialogs/messagebox.h"
 #include "link/linkcontroller.h"
 #include "panel/controlpanel.h"
+#include "panel/historywindow.h"
 #include "panel/reportwindow.h"
 #include "storage/modulerecords.h"
 #include "support/boxwatcher.h"
@@ -357,11 +358,16 @@ private slots:
         QTest::keyClick(inside, Qt::Key_F2);
         QVERIFY(w->reportWindow().isVisible());
         w->reportWindow().hide();
+        QTest::keyClick(inside, Qt::Key_F6);
+        QVERIFY(w->historyWindow().isVisible());
+        QVERIFY(!w->reportWindow().isVisible());
+        w->historyWindow().hide();
 
         QVERIFY(enterConfiguration(*w));
         QWidget* editor = w->configTab().locations().ComboBoxLocal;
-        for (auto key : {Qt::Key_F2, Qt::Key_F4, Qt::Key_F5}) QTest::keyClick(editor, key);
+        for (auto key : {Qt::Key_F2, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6}) QTest::keyClick(editor, key);
         QVERIFY(!w->reportWindow().isVisible());
+        QVERIFY(!w->historyWindow().isVisible());
         QVERIFY(!w->isMaximized());
         QVERIFY(!w->isMinimized());
         QCOMPARE(w->size(), QSize(580, 540));

@@ -212,6 +212,7 @@ private slots:
             "  F3 - Coloca o painel de controle no modo de exibição normal.\n"
             "  F4 - Coloca o painel de controle no modo de exibição maximizado.\n"
             "  F5 - Coloca o painel de controle no modo de exibição minimizado.\n"
+            "  F6 - Abre o histórico de eventos.\n"
             "\n"
             "CONFIGURAR PARÂMETROS:\n"
             "\n"
