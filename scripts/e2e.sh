@@ -24,7 +24,10 @@ one_module
 events() { q "SELECT count(*) FROM BD_Eventos WHERE Tipo_evento = '$1' AND Descrição LIKE '$2';"; }
 
 # --- The panel.
-XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
+# A home of the run's own: the history's export goes to its documents folder.
+mkdir -p "$work/home"
+HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work QT_QPA_PLATFORM=xcb \
+  "$bin/src/painel-r2t6" >"$work/panel.log" 2>&1 &
 panel=$!
 pids+=("$panel")
 until_ok 20 '[ -n "$(panel_window)" ]' || die "a janela principal não apareceu"
@@ -133,7 +136,66 @@ until_ok 5 '[ "$(polls)" -ge $((seen + 2)) ]' || fail "o painel parou de consult
 [ "$(commands)" = "$before" ] && ok "clique no intervalo entre colunas não faz nada" ||
   fail "clique no intervalo entre colunas enviou um comando"
 
-# 4. The mouse wheel over the tab bar asks for the access password.
+# 4. F6 opens the history; a period typed in, Filtrar, Exportar: the CSV holds
+# the day's events as the tool exports the ring's, and polling went on under
+# the window (an input change recorded meanwhile).
+step "F6: histórico de eventos, filtrar e exportar"
+for _ in 1 2 3; do
+  xdotool windowfocus --sync "$win" key F6 2>/dev/null || true
+  until_ok 3 '[ -n "$(history_window)" ]' && break
+done
+hist=$(history_window)
+if [ -z "$hist" ]; then
+  fail "F6 não abriu o histórico"
+else
+  geometry_of "$hist"
+  HX=$X HY=$Y
+  panel_layout 5 975x760 --history "${WIDTH}x$HEIGHT" ComboBox2 Image1 EditDe EditAte ButtonFiltrar ButtonExportar \
+    ButtonSair || die "sem as medidas do histórico (r2t6-layout)"
+  ok "histórico aberto (${WIDTH}x$HEIGHT)"
+  e3=$(events Entrada "Portaria: E3-ON")
+  sim "inputs 0 1010"
+  until_ok 5 '[ "$(events Entrada "Portaria: E3-ON")" -gt "$e3" ]' && ok "entrada registrada com o histórico aberto" ||
+    fail "com o histórico aberto a entrada não foi registrada"
+  # exported FROM TO: the period typed into De and Até, Filtrar, Exportar, the
+  # box answered; prints the file written.
+  exported() {
+    local field fx fy
+    rm -rf "$work/home/Documents"
+    for field in "EditDe:$1" "EditAte:$2"; do
+      read -r fx fy <<<"$(history_day_point "${field%%:*}")"
+      click_at "$fx" "$fy"
+      xdotool type --delay 30 "${field#*:}"
+    done
+    read -r fx fy <<<"$(history_point ButtonFiltrar)"
+    click_at "$fx" "$fy"
+    read -r fx fy <<<"$(history_point ButtonExportar)"
+    click_at "$fx" "$fy"
+    until_ok 10 '[ -n "$(box_of "$panel")" ]' || return 1
+    xdotool windowfocus --sync "$(box_of "$panel")" key Return
+    find "$work/home/Documents" -name 'Historico R2T6 *.csv'
+  }
+  # Tomorrow's period first: nothing in it (the window's own period, the last
+  # day, would have found the run's events).
+  csv=$(exported "$(date -d tomorrow +%d/%m/%Y) 00:00" "$(date -d tomorrow +%d/%m/%Y) 23:59") || true
+  [ -n "$csv" ] && [ "$(wc -l <"$csv")" = 1 ] && ok "amanhã: nenhum evento exportado" ||
+    fail "amanhã: ${csv:-nenhum arquivo} ($([ -n "$csv" ] && wc -l <"$csv") linhas)"
+  today=$(date +%d/%m/%Y)
+  csv=$(exported "$today 00:00" "$today 23:59") || true
+  "$bin/tools/painel-r2t6-init" --dir "$data" --export-events "$work/ring.csv" >/dev/null 2>&1
+  if [ -z "$csv" ]; then
+    fail "nenhum arquivo Historico R2T6 *.csv nos documentos"
+  elif cmp -s "$csv" "$work/ring.csv"; then
+    ok "$(basename "$csv"): os $(($(wc -l <"$csv") - 1)) eventos de hoje, como a ferramenta exporta"
+  else
+    fail "$(basename "$csv") difere dos eventos de hoje: $(diff <(tr -d '\r' <"$csv") <(tr -d '\r' <"$work/ring.csv") | head -n5)"
+  fi
+  read -r fx fy <<<"$(history_point ButtonSair)"
+  click_at "$fx" "$fy"
+  until_ok 5 '[ -z "$(history_window)" ]' && ok "Sair fechou o histórico" || fail "Sair não fechou o histórico"
+fi
+
+# 5. The mouse wheel over the tab bar asks for the access password.
 step "roda do mouse sobre as abas"
 geometry
 read -r tx ty <<<"$(panel_tab_point 1)"
@@ -156,7 +218,7 @@ else
   click_at $((X + WIDTH / 4)) "$ty"
 fi
 
-# 5. Choosing "03" in the quantity selector gives 592 x 450.
+# 6. Choosing "03" in the quantity selector gives 592 x 450.
 step "seletor de quantidade: \"03\""
 geometry
 shot
@@ -177,7 +239,7 @@ else
   fi
 fi
 
-# 6. The exit image ends the program; the file holds the run's records.
+# 7. The exit image ends the program; the file holds the run's records.
 step "imagem de saída"
 geometry
 panel_layout 2 592x450 Image1 || die "sem as medidas da janela (r2t6-layout)"
@@ -202,7 +264,7 @@ alone=$(sqlite3 -readonly "$work/copy/Bd" "SELECT count(*) FROM BD_Eventos WHERE
 qtde=$(q "SELECT Qtde_modulos || ' ' || Form_width || 'x' || Form_heigth FROM Bd_Valores ORDER BY rowid LIMIT 1")
 [ "$qtde" = "3 592x450" ] && ok "configurações gravadas: $qtde" || fail "configurações gravadas: $qtde"
 
-# 7. The menu entry's launcher while a panel runs on a folder without its
+# 8. The menu entry's launcher while a panel runs on a folder without its
 # database (a panel started from a terminal says the database is missing):
 # it prepares nothing; the panel it becomes says the panel is already open.
 step "lançador com o painel aberto numa pasta sem banco"

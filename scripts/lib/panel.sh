@@ -10,18 +10,19 @@
 cell_x=() cell_y=() row_step=0 lamp_dx=0 tab_y=0 header_y=0
 report_row_y=() report_event_x=0 report_event_w=0
 view_left=0 view_top=0 view_right=0 view_bottom=0 hbar_x=0 hbar_y=0
-declare -A widget_x=() widget_y=()
+declare -A widget_x=() widget_y=() history_x=() history_y=() history_left=()
 
 panel_window() { xdotool search --onlyvisible --name '^Painel de Controle R2T6 - Servidor$' | awk 'NR == 1'; }
 geometry_of() { # WINDOW: sets X Y WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "$1")"
 }
 
-# panel_layout QUANTITY [WIDTHxHEIGHT] [--scroll columns|end] [--config] [OBJECT...]:
+# panel_layout QUANTITY [WIDTHxHEIGHT] [--scroll columns|end] [--config] [--history WxH] [OBJECT...]:
 # where things are with the quantity selector's item QUANTITY (0 "01" .. 6
 # ">10") at that size: cell_x/cell_y (by position), row_step, lamp_dx, tab_y,
 # header_y, the control page's part in view (view_*), the upper box's scroll
-# bar (hbar_*), and widget_x/widget_y by object name (see the probe). With
+# bar (hbar_*), and widget_x/widget_y by object name (history_* for the
+# history window's widgets, at that window's size; see the probe). With
 # QT_SCALE_FACTOR set, in the screen's pixels as the panel's window has them.
 layout_probe=()
 panel_layout() {
@@ -46,6 +47,14 @@ panel_lamp_point() { # position row -> "x y", the middle of the cell's lamp
 }
 panel_widget_point() { # object name -> "x y"
   echo "$((X + widget_x[$1])) $((Y + widget_y[$1]))"
+}
+# The history window (F6), and points in it from its place (HX HY) and panel_layout --history.
+history_window() { xdotool search --onlyvisible --name '^Hist.*rico de eventos$' | awk 'NR == 1'; }
+history_point() { # object name -> "x y", its middle
+  echo "$((HX + history_x[$1])) $((HY + history_y[$1]))"
+}
+history_day_point() { # a date field's object name -> "x y", on its day, the first part
+  echo "$((HX + history_left[$1] + 8)) $((HY + history_y[$1]))"
 }
 # The two tabs share the tab bar's width: "CONTROLAR" left, "CONFIGURAR" right.
 panel_tab_point() { # 0 or 1 -> "x y"

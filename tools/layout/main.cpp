@@ -18,6 +18,10 @@
 //   report_row_y   with --report, indexed by row: the middle of each grid row
 //                  of the event report, relative to the report window
 //   report_event_x report_event_w  the left edge and width of its "Evento" column
+//   history_x history_y history_left  with --history WxH, associative, by
+//                  object name: the middle and the left edge of each widget
+//                  named after the options that belongs to the history window
+//                  (F6), laid out at that size, relative to that window
 //   view_left view_top view_right view_bottom  the part of the control tab's
 //                  page in view (it scrolls where the window is too small)
 //   hbar_x hbar_y  a point of the upper box's scroll bar three quarters along,
@@ -25,13 +29,15 @@
 // With --scroll columns, the cells are where they are once the upper box is
 // scrolled to its last column; with --scroll end, also the page to its
 // bottom-right corner (view_* and hbar_* are taken before either).
-// Usage: r2t6-layout [--quantity 0..6] [--size WxH] [--scroll columns|end] [--config] [--report] [OBJECT...]
+// Usage: r2t6-layout [--quantity 0..6] [--size WxH] [--scroll columns|end] [--config] [--report]
+//                    [--history WxH] [OBJECT...]
 
 #include "app/mainwindow.h"
 #include "config/configtab.h"
 #include "dialogs/accesspassworddialog.h"
 #include "panel/cellpainting.h"
 #include "panel/controlpanel.h"
+#include "panel/historywindow.h"
 #include "panel/reportwindow.h"
 #include "provisioning/provisioning.h"
 
@@ -57,7 +63,8 @@ QPoint middleIn(QWidget* window, QWidget* w, const QRect& r) { return w->mapTo(w
 
 int usage() {
     std::fputs(
-        "uso: r2t6-layout [--quantity 0..6] [--size LxA] [--scroll columns|end] [--config] [--report] [OBJETO...]\n",
+        "uso: r2t6-layout [--quantity 0..6] [--size LxA] [--scroll columns|end] [--config] [--report] "
+        "[--history LxA] [OBJETO...]\n",
         stderr);
     return 2;
 }
@@ -67,7 +74,7 @@ int usage() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int quantity = 0;
-    QSize size;
+    QSize size, historySize;
     bool config = false;
     bool report = false;
     QString scroll;
@@ -91,6 +98,11 @@ int main(int argc, char** argv) {
             config = true;
         } else if (a == QLatin1String("--report")) {
             report = true;
+        } else if (a == QLatin1String("--history") && i + 1 < args.size()) {
+            const QStringList wh = args[++i].split(QLatin1Char('x'));
+            if (wh.size() != 2) return usage();
+            historySize = QSize(wh[0].toInt(), wh[1].toInt());
+            if (historySize.isEmpty()) return usage();
         } else if (a.startsWith(QLatin1String("--"))) {
             return usage();
         } else {
@@ -160,7 +172,22 @@ int main(int argc, char** argv) {
     out << "tab_y=" << px(tabs->mapTo(&window, tabs->rect().center()).y()) << '\n';
     out << "header_y=" << px(window.Rectangle1->mapTo(&window, window.Rectangle1->rect().center()).y()) << '\n';
     out << "declare -gA widget_x=() widget_y=()\n";
+    HistoryWindow& history = window.historyWindow();
+    if (historySize.isValid()) {
+        // At the size the window has on the screen: its fields follow its width.
+        history.show();
+        QCoreApplication::processEvents();  // fitted to this screen once shown; then the size asked for
+        history.resize(qRound(historySize.width() / scale), qRound(historySize.height() / scale));
+        QCoreApplication::processEvents();
+        out << "declare -gA history_x=() history_y=() history_left=()\n";
+    }
     for (const QString& name : names) {
+        if (auto* w = history.findChild<QWidget*>(name); w && historySize.isValid()) {
+            const QPoint m = middleIn(&history, w, w->rect()), left = w->mapTo(&history, QPoint(0, 0));
+            out << "history_x[" << name << "]=" << px(m.x()) << " history_y[" << name << "]=" << px(m.y())
+                << " history_left[" << name << "]=" << px(left.x()) << '\n';
+            continue;
+        }
         auto* w = window.findChild<QWidget*>(name);
         if (!w) {
             std::fprintf(stderr, "r2t6-layout: nenhum objeto %s\n", qPrintable(name));
