@@ -49,6 +49,16 @@ if [ "$only" != files ]; then
   awk -v a="$off1" -v b="$on1" -v c="$off2" -v d="$on2" -v p="$QT_QPA_PLATFORM" 'BEGIN {
   printf "instructions (%s), %s: off %.2f M, on %.2f M, ratio %.3f; off %.2f M, on %.2f M, ratio %.3f\n",
     p, "fifteen records a second", a / 1e6, b / 1e6, b / a, c / 1e6, d / 1e6, d / c }'
+  # Within each run with the history on: its own calls (HistoryWriter::keep,
+  # inclusive) against the rest of the same run, which the machine's load
+  # moves alike (the runs above differ by the panel's other work as well).
+  for run in record-on-1 record-on-2; do
+    keep=$(callgrind_annotate --inclusive=yes "$out/$run.callgrind" 2>/dev/null |
+      awk '/HistoryWriter::keep/ { gsub(",", "", $1); print $1; exit }')
+    total=$(awk '/^summary:/ { print $2 }' "$out/$run.callgrind")
+    awk -v k="${keep:-0}" -v t="$total" -v r="$run" 'BEGIN {
+      printf "%s: the history %.2f M of %.2f M, on/off in the same run %.3f\n", r, k / 1e6, t / 1e6, t / (t - k) }'
+  done
 fi
 [ "$only" != instructions ] || exit 0
 

@@ -9,58 +9,60 @@
 namespace r2t6 {
 
 namespace {
-// UTF-8 of `text` appended to `out`. The engine's own conversion of a
-// UTF-16 text, and a QByteArray per column, each cost several times this
-// loop at every record.
-void appendUtf8(std::string& out, const QString& text) {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
-    const char16_t* const end = p + text.size();
-    for (; p < end; ++p) {
-        char32_t c = *p;
-        if (c < 0x80) {
-            out += char(c);
-            continue;
-        }
-        if (c >= 0xD800 && c < 0xDC00 && p + 1 < end && p[1] >= 0xDC00 && p[1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (*++p - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;  // a lone half of a pair
-        if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-        }
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-// The texts of one row, bound from one buffer that stays put until the next row.
+// The texts of one row as UTF-8, in one buffer that stays put until the next
+// row, bound from there. The engine's own conversion of a UTF-16 text, and a
+// QByteArray per column, each cost several times this at every record.
 class RowTexts {
 public:
     void clear() {
-        buffer_.clear();
-        ends_.clear();
+        used_ = 0;
+        count_ = 0;
     }
     void add(const QString& text) {
-        appendUtf8(buffer_, text);
-        ends_.push_back(buffer_.size());
+        // At most three bytes for each UTF-16 unit (a pair makes four of two).
+        if (buffer_.size() < used_ + 3 * std::size_t(text.size()))
+            buffer_.resize(used_ + 3 * std::size_t(text.size()) + 256);
+        char* d = buffer_.data() + used_;
+        const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+        const char16_t* const end = p + text.size();
+        while (p < end) {
+            char32_t c = *p++;
+            if (c < 0x80) {
+                *d++ = char(c);
+                continue;
+            }
+            if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
+                c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+            else if (c >= 0xD800 && c < 0xE000)
+                c = 0xFFFD;  // a lone half of a pair
+            if (c < 0x800) {
+                *d++ = char(0xC0 | (c >> 6));
+            } else if (c < 0x10000) {
+                *d++ = char(0xE0 | (c >> 12));
+                *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            } else {
+                *d++ = char(0xF0 | (c >> 18));
+                *d++ = char(0x80 | ((c >> 12) & 0x3F));
+                *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            }
+            *d++ = char(0x80 | (c & 0x3F));
+        }
+        const std::size_t begin = used_;
+        used_ = std::size_t(d - buffer_.data());
+        if (count_ < kMax) spans_[count_++] = {begin, used_};
     }
     void bind(sqlite3_stmt* s, int firstParameter) const {
-        std::size_t begin = 0;
-        for (std::size_t i = 0; i < ends_.size(); ++i) {
-            sqlite3_bind_text(s, firstParameter + int(i), buffer_.data() + begin, int(ends_[i] - begin), SQLITE_STATIC);
-            begin = ends_[i];
-        }
+        for (int i = 0; i < count_; ++i)
+            sqlite3_bind_text(s, firstParameter + i, buffer_.data() + spans_[i].first,
+                              int(spans_[i].second - spans_[i].first), SQLITE_STATIC);
     }
 
 private:
-    std::string buffer_;
-    std::vector<std::size_t> ends_;
+    static constexpr int kMax = 8;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    std::pair<std::size_t, std::size_t> spans_[kMax];
+    int count_ = 0;
 };
 
 // The ring's N as the grid shows it; empty when it is not a number.
