@@ -65,7 +65,9 @@ click_form() {
   read -r x y <<<"$(form_point "$1")"
   click_at "$x" "$y"
 }
-panel_layout 5 975x760 --report Image1 || die "sem as medidas da janela (r2t6-layout.exe)"
+# The history window (F6) opens at 980 x 620 on this screen.
+panel_layout 5 975x760 --report --history 980x620 Image1 EditDe EditAte ButtonFiltrar ButtonExportar ButtonSair ||
+  die "sem as medidas da janela (r2t6-layout.exe)"
 program_dir="$drive/Program Files/Painel R2T6"
 data=$drive/QLM_RediruZedozeda_T6
 db=$data/Bd
@@ -285,7 +287,69 @@ seen=$(polls)
 until_ok 5 '[ "$(polls)" -ge $((seen + 2)) ]' || fail "o painel parou de consultar o módulo"
 [ "$(commands)" = "$sent" ] && ok "clique no intervalo não enviou nada" || fail "clique no intervalo enviou um comando"
 
-# 7. The wheel over the tab bar asks for the access password; the right one
+# 7. F6 opens the history; a period typed in, Filtrar, Exportar: the CSV in
+# the documents folder holds the day's events as the installed tool exports
+# the ring's, and polling goes on under the window (an input change recorded).
+step "F6: histórico de eventos, filtrar e exportar"
+for _ in 1 2 3; do
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key F6
+  until_ok 3 '[ -n "$(history_window)" ]' && break
+done
+hist=$(history_window)
+if [ -z "$hist" ]; then
+  fail "F6 não abriu o histórico"
+else
+  geometry_of "$hist"
+  HX=$X HY=$Y
+  [ "${WIDTH}x$HEIGHT" = 980x620 ] || fail "o histórico abriu com ${WIDTH}x$HEIGHT (medido em 980x620)"
+  e3=$(events Entrada "Depósito: E3-ON")
+  sim "inputs 0 1010"
+  until_ok 10 '[ "$(events Entrada "Depósito: E3-ON")" -gt "$e3" ]' && ok "entrada registrada com o histórico aberto" ||
+    fail "com o histórico aberto a entrada não foi registrada"
+  # Documents of the prefix's user (wine may link the folder to the home's).
+  exported_files() { find -L "$drive/users" -name 'Historico R2T6 *.csv' 2>/dev/null; }
+  while read -r f; do [ -z "$f" ] || rm -f "$f"; done <<<"$(exported_files)"
+  today=$(date +%d/%m/%Y)
+  # The window forward first: under wine a first click may only bring it there.
+  xdotool windowfocus --sync "$hist" 2>/dev/null || true
+  for field in "EditDe:$today 00:00" "EditAte:$today 23:59"; do
+    read -r fx fy <<<"$(history_day_point "${field%%:*}")"
+    click_at "$fx" "$fy"
+    xdotool type --delay 60 "${field#*:}"
+  done
+  read -r fx fy <<<"$(history_point ButtonFiltrar)"
+  click_at "$fx" "$fy"
+  read -r fx fy <<<"$(history_point ButtonExportar)"
+  click_at "$fx" "$fy"
+  if until_ok 15 '[ -n "$(box_window)" ]'; then
+    text=$(box_text || true)
+    case $text in
+      *" eventos exportados para C:\\users\\"*"\\Historico R2T6 "*".csv"*) ok "a caixa diz: $text" ;;
+      *) fail "a caixa diz: $text" ;;
+    esac
+    answer_box || fail "a caixa não fechou"
+  else
+    fail "Exportar não mostrou a caixa"
+  fi
+  csv=$(exported_files | head -n1)
+  wine "$init_exe" --export-events 'C:\ring.csv' >"$work/ring.log" 2>&1 || fail "--export-events: $(cat "$work/ring.log")"
+  if [ -z "$csv" ]; then
+    fail "nenhum Historico R2T6 *.csv na pasta de documentos"
+  elif cmp -s "$csv" "$drive/ring.csv"; then
+    ok "$(basename "$csv"): os $(($(wc -l <"$csv") - 1)) eventos de hoje, como a ferramenta exporta"
+  else
+    fail "$(basename "$csv") difere dos eventos de hoje: $(diff <(tr -d '\r' <"$csv") <(tr -d '\r' <"$drive/ring.csv") | head -n5)"
+  fi
+  keep_shot historico
+  read -r fx fy <<<"$(history_point ButtonSair)"
+  click_until "$fx" "$fy" '[ -z "$(history_window)" ]' && ok "Sair fechou o histórico" || fail "Sair não fechou o histórico"
+  while read -r f; do [ -z "$f" ] || rm -f "$f"; done <<<"$(exported_files)"
+  rm -f "$drive/ring.csv"
+  geometry
+fi
+
+# 8. The wheel over the tab bar asks for the access password; the right one
 # opens the configuration tab (and disconnects the module, which a box says).
 step "roda do mouse sobre as abas, senha de acesso"
 geometry
@@ -303,7 +367,7 @@ answer_box || fail "a caixa não fechou"
 until_ok 5 '[ "$(events Desconexão "Desconectado de Depósito")" = 1 ]' && ok "desconexão registrada" ||
   fail "sem registro de desconexão"
 
-# 8. A location inserted with mouse and keys is stored with the exact columns.
+# 9. A location inserted with mouse and keys is stored with the exact columns.
 insert_location() {
   local shown x y
   win=$(main_window)
@@ -365,7 +429,7 @@ row=$(q "SELECT Local, Posicao_tela, Ip, Porta, Ns, Senha_conecta, Senha_softwar
 want="Sala|03|127.0.0.1|5000|12345||1234||0|0||0|0||0|1||0|1"
 [ "$row" = "$want" ] && ok "gravado: $row" || fail "gravado: '$row' (esperado '$want')"
 
-# 9. F2 opens the event report with the run's records.
+# 10. F2 opens the event report with the run's records.
 step "F2: relatório de eventos"
 geometry
 # Back to CONTROLAR, where F2 is heard.
@@ -405,7 +469,7 @@ if [ -n "$report" ]; then
   xdotool key Escape
 fi
 
-# 10. The exit image ends the program; Bd alone then holds the run.
+# 11. The exit image ends the program; Bd alone then holds the run.
 step "imagem de saída"
 live_rows=$(q 'SELECT count(*) FROM Bd_Valores')
 win=$(main_window)
@@ -423,7 +487,7 @@ settings=$(alone "SELECT Senha_software || ' ' || Form_width || 'x' || Form_heig
 # CONTROLAR gives back the width only: the height is the configuration tab's.
 [ "$settings" = "1234 975x540" ] && ok "linha de configurações: $settings" || fail "linha de configurações: $settings"
 
-# 11. With the panel open a silent upgrade and a silent uninstall end with an
+# 12. With the panel open a silent upgrade and a silent uninstall end with an
 # error and change nothing: a running program cannot be replaced or removed
 # on Windows (wine would let it be).
 step "atualizar e desinstalar com o painel aberto"
@@ -467,7 +531,7 @@ fi
 [ "$(installation)" = "$before" ] && ok "nada mudou" || fail "a desinstalação cancelada mudou: $(diff <(echo "$before") <(installation))"
 [ -n "$(main_window)" ] || fail "o painel fechou"
 
-# 12. Interactively the installer asks to close the panel (its box's text is
+# 13. Interactively the installer asks to close the panel (its box's text is
 # read from wine's trace of message boxes); the panel closed, Repetir goes on
 # with the upgrade, and the finish page opens the upgraded panel through the
 # shell's explorer.
@@ -521,7 +585,7 @@ until_ok 30 '[ -n "$(main_window)" ]' || die "a janela principal não apareceu d
 [ -z "$(box_window)" ] || fail "a execução depois da atualização mostrou uma caixa"
 ok "o painel atualizado abre com os mesmos dados"
 
-# 13. The session ends (logoff, shutdown) with a module connected: the panel
+# 14. The session ends (logoff, shutdown) with a module connected: the panel
 # stores the disconnection and the ring's next number before Windows ends it.
 step "fim da sessão com um módulo conectado"
 win=$(main_window)
@@ -543,7 +607,7 @@ IFS='|' read -r next newest newest_text <<<"$ring"
   ok "Ultimo_indice_registrado = $next, depois do registro $newest ($newest_text)" ||
   fail "Ultimo_indice_registrado = $next; o registro mais novo: $newest ($newest_text)"
 
-# 14. A panel that is there but cannot be started: the launcher says so in a
+# 15. A panel that is there but cannot be started: the launcher says so in a
 # box, with the path and the system's reason.
 step "o lançador com um painel que não inicia"
 cp "$program_dir/painel-r2t6.exe" "$work/painel-r2t6.exe"
@@ -562,7 +626,7 @@ else
 fi
 cp "$work/painel-r2t6.exe" "$program_dir/painel-r2t6.exe"
 
-# 15. The uninstaller removes the programs and leaves the data folder.
+# 16. The uninstaller removes the programs and leaves the data folder.
 step "desinstalar"
 sum=$(md5sum <"$db")
 wine "C:\\Program Files\\Painel R2T6\\desinstalar.exe" /S >>"$work/setup.log" 2>&1 || true
