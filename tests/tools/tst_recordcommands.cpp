@@ -472,7 +472,8 @@ private slots:
     }
 
     // The check names what is wrong with the history, of the folder and of a
-    // copy; a sound one is summed up.
+    // copy; a sound one is summed up. A backup never passes a history it
+    // could not copy for a whole one.
     void checkHistory_data() {
         QTest::addColumn<QByteArray>("damage");  // "text:" replaces the file; else SQL run on it
         QTest::addColumn<QString>("finding");
@@ -538,6 +539,16 @@ private slots:
             }
             QVERIFY2(said.contains(finding), qPrintable(said));
         }
+        // A backup then copies the ring and says that the history was not copied.
+        const QString second = out.filePath(QStringLiteral("segunda.db"));
+        const Run run = runTool({QStringLiteral("--dir"), folder.path(), QStringLiteral("--backup"), second});
+        QCOMPARE(run.exitCode, damage.isEmpty() ? 0 : 1);
+        QVERIFY(databaseProblems(second).isEmpty());
+        QCOMPARE(QFileInfo::exists(historyCompanion(second)), damage.isEmpty());
+        if (!damage.isEmpty())
+            QVERIFY2(run.err.startsWith(QStringLiteral("A cópia do banco de dados foi gravada, mas a do histórico de "
+                                                       "eventos não: ")),
+                     qPrintable(run.err));
     }
 
     // A history of some size is copied while the panel goes on recording
