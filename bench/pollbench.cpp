@@ -38,6 +38,9 @@ namespace r2t6::bench {
 namespace {
 
 constexpr int kWarmupMs = 2000;
+// Start-up is over once the window has gone this long without a paint.
+constexpr int kSettledQuietMs = 1000;
+constexpr int kSettleLimitMs = 120000;
 
 QStringList moduleSpecs(const QString& mode) {
     QStringList specs;
@@ -383,6 +386,18 @@ void runUntil(const std::function<bool()>& done) {
     for (int k = 0; k < 45 && !done(); ++k) runFor(100);
 }
 
+// Processes events until settled() holds (at most kSettleLimitMs); the
+// seconds it took. A fixed warm-up is not enough to end start-up: on a loaded
+// machine, and under callgrind many times over, the window's first paints and
+// the repaints of every position's first reply outlast it and fall into the
+// steady window, which then counts painting the floor never does.
+double settle(const std::function<bool()>& settled) {
+    QElapsedTimer t;
+    t.start();
+    while (!settled() && t.elapsed() < kSettleLimitMs) runFor(100);
+    return double(t.elapsed()) / 1000.0;
+}
+
 // Input 1 of every module toggling once a second: fifteen input changes a
 // second. Called with the second (ignored); counts the rounds it started.
 struct Toggler {
@@ -437,11 +452,16 @@ int floorDisplayRun(const PollOptions& o, bool durable) {
     for (int p = 1; p <= kPositions; ++p) modules.push_back({sim.port(p - 1), serialOf(p)});
     BarePoller poller(QStringLiteral("127.0.0.1"), modules);
     if (durable) poller.keepRecords(folder.db());
+    bool allAnswered = false;
+    poller.onAllAnswered = [&] { allAnswered = true; };
     TickProbe ticks;
     for (int p = 1; p <= kPositions; ++p) ticks.watch(&poller.timer(p), p);
     poller.start();
 
+    // Start-up ends as the panel's does (displayRun), without a window.
+    report(QStringLiteral("settle_s"), settle([&] { return allAnswered; }));
     const Window steady = measure(ticks, o.seconds);
+    report(QStringLiteral("ticks_steady"), ticks.ticks);
     report(QStringLiteral("cpu_steady"), steady.cpuS / steady.wallS);
     report(QStringLiteral("cpu_sys_steady"), steady.systemS / steady.wallS);
     report(QStringLiteral("wakeups_steady_per_s"), steady.wakeups / steady.wallS);
@@ -486,9 +506,14 @@ public:
     bool counting = false;
     Tally total;
     QMap<QString, Tally> byWidget;
+    int seen = 0;                // paint events of any widget since installed, counted or not
+    Clock::time_point lastSeen;  // and the last one's time
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!counting || event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        ++seen;
+        lastSeen = Clock::now();
+        if (!counting) return false;
         qint64 px = 0;
         for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) px += qint64(r.width()) * r.height();
         Tally& t = byWidget[name(static_cast<QWidget*>(watched))];
@@ -533,6 +558,8 @@ int displayRun(const PollOptions& o, bool listPaints) {
     MessageRecorder messages;
     ScopedMessageSink sink(&messages);
     TQLM_Mobile w(folder.path(), std::make_unique<test::ToneCounter>());
+    PaintCensus census;  // from the first paint on
+    qApp->installEventFilter(&census);
     w.show();
     w.ComboBox2->setCurrentIndex(6);  // ">10": all fifteen positions laid out
     w.ComboBox2ClosePopup();
@@ -550,13 +577,20 @@ int displayRun(const PollOptions& o, bool listPaints) {
     }
     report(QStringLiteral("columns_in_view"), inView);
 
-    PaintCensus census;
-    qApp->installEventFilter(&census);
     TickProbe ticks;
     for (int p = 1; p <= kPositions; ++p) ticks.watch(&w.link().pollTimer(p), p);
 
+    // Start-up over: every position has answered, and the window has painted
+    // what that showed and gone quiet.
+    report(QStringLiteral("settle_s"), settle([&] {
+               for (int p = 1; p <= kPositions; ++p)
+                   if (w.state().Num_serie_ret[p].isEmpty()) return false;
+               return census.seen > 0 && msSince(census.lastSeen, Clock::now()) >= kSettledQuietMs;
+           }));
+
     // Steady: the replies change nothing.
     const Window steady = measure(ticks, o.seconds, [&](bool on) { census.counting = on; });
+    report(QStringLiteral("ticks_steady"), ticks.ticks);
     report(QStringLiteral("cpu_steady"), steady.cpuS / steady.wallS);
     report(QStringLiteral("cpu_sys_steady"), steady.systemS / steady.wallS);
     report(QStringLiteral("wakeups_steady_per_s"), steady.wakeups / steady.wallS);

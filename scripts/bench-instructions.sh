@@ -5,7 +5,11 @@
 # one window alone: the display run's window of changes against the durable
 # floor's (floor-display --durable), and the measured part of its steady
 # window against the bare floor's (floor-display). The display runs offscreen,
-# or on the X server of DISPLAY with QT_QPA_PLATFORM=xcb.
+# or on the X server of DISPLAY with QT_QPA_PLATFORM=xcb. The steady window
+# begins once start-up is over (every module answered, the panel's window
+# painted and quiet): after a warm-up of fixed length, a loaded machine left
+# the window's first paints in it. The ticks of each steady window are
+# printed beside it: its counts compare like with like when those are close.
 # One line per build, so that builds can be compared on a busy machine.
 #   bash scripts/bench-instructions.sh [--seconds N] BUILD_DIR...
 # Each build needs bench/painel-r2t6-bench and tools/painel-r2t6-sim (N:
@@ -48,8 +52,11 @@ count() {
   awk '/^summary:/ { print $2 }' "$file"
 }
 
-printf '%-40s %14s %14s %6s %14s %14s %6s\n' build "changes: panel" "durable floor" ratio "steady: panel" "bare floor" \
-  ratio
+# ticks NAME: poll ticks of the steady window of that run.
+ticks() { awk '$1 == "ticks_steady" { print $2 }' "$out/$1.out"; }
+
+printf '%-40s %14s %14s %6s %14s %14s %6s %13s\n' build "changes: panel" "durable floor" ratio "steady: panel" "bare floor" \
+  ratio "ticks: p / f"
 for build in "$@"; do
   build=$(cd "$build" && pwd)
   tag=${build//\//_}
@@ -58,5 +65,6 @@ for build in "$@"; do
   steady=$(count "$build" "panel-steady-$tag" steady display)
   bare=$(count "$build" "floor-steady-$tag" steady floor-display)
   awk -v b="$build" -v p="$panel" -v f="$floor" -v s="$steady" -v r="$bare" \
-    'BEGIN { printf "%-40s %14d %14d %6.2f %14d %14d %6.2f\n", b, p, f, p / f, s, r, s / r }'
+    -v tp="$(ticks "panel-steady-$tag")" -v tf="$(ticks "floor-steady-$tag")" \
+    'BEGIN { printf "%-40s %14d %14d %6.2f %14d %14d %6.2f %6d / %4d\n", b, p, f, p / f, s, r, s / r, tp, tf }'
 done
