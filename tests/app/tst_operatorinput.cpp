@@ -360,6 +360,9 @@ private slots:
         w->reportWindow().hide();
         QTest::keyClick(inside, Qt::Key_F6);
         QVERIFY(w->historyWindow().isVisible());
+        QVERIFY(w->app().history());  // start-up's history, given to the window
+        QCOMPARE(w->historyWindow().history(), w->app().history());
+        QVERIFY(w->historyWindow().ButtonFiltrar->isEnabled());
         QVERIFY(!w->reportWindow().isVisible());
         w->historyWindow().hide();
 
