@@ -12,6 +12,7 @@
 #include "config/configtab.h"
 #include "config/ioeditor.h"
 #include "config/locationeditor.h"
+#include "core/datafolder.h"
 #include "core/dispatch.h"
 #include "dialogs/messagebox.h"
 #include "eventlog/eventlog.h"
@@ -39,6 +40,9 @@ struct Faults {
     int code = SQLITE_IOERR;
     int injected = 0;  // in this arming
     int total = 0;     // over the whole run
+    // The file family that fails ("Bd": Bd, Bd-wal, Bd-journal; "Historico":
+    // the history's); the other files of the folder work on.
+    QByteArray target = "Bd";
 };
 Faults faults;
 sqlite3_vfs* realVfs = nullptr;
@@ -48,12 +52,19 @@ sqlite3_io_methods faultMethods;
 struct FaultFile {
     sqlite3_file base;
     sqlite3_file* real;  // the wrapped file follows this struct
+    const char* name;    // as the engine keeps it while the file is open
 };
 sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<FaultFile*>(f)->real; }
 
+bool targeted(const char* name) {
+    if (!name) return false;
+    const QByteArray base = QByteArray(name).mid(QByteArray(name).lastIndexOf('/') + 1);
+    return base == faults.target || base.startsWith(faults.target + '-');
+}
+
 // Persistent: once the countdown has run out, every later write fails too.
-bool fires() {
-    if (faults.countdown < 0) return false;
+bool fires(const char* name) {
+    if (faults.countdown < 0 || !targeted(name)) return false;
     if (faults.countdown > 0) {
         --faults.countdown;
         return false;
@@ -66,14 +77,15 @@ int failure(int ioerr) { return faults.code == SQLITE_FULL ? SQLITE_FULL : ioerr
 
 int fClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
 int fRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); }
+const char* nameOf(sqlite3_file* f) { return reinterpret_cast<FaultFile*>(f)->name; }
 int fWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    return fires() ? failure(SQLITE_IOERR_WRITE) : real(f)->pMethods->xWrite(real(f), b, n, o);
+    return fires(nameOf(f)) ? failure(SQLITE_IOERR_WRITE) : real(f)->pMethods->xWrite(real(f), b, n, o);
 }
 int fTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    return fires() ? failure(SQLITE_IOERR_TRUNCATE) : real(f)->pMethods->xTruncate(real(f), size);
+    return fires(nameOf(f)) ? failure(SQLITE_IOERR_TRUNCATE) : real(f)->pMethods->xTruncate(real(f), size);
 }
 int fSync(sqlite3_file* f, int flags) {
-    return fires() ? failure(SQLITE_IOERR_FSYNC) : real(f)->pMethods->xSync(real(f), flags);
+    return fires(nameOf(f)) ? failure(SQLITE_IOERR_FSYNC) : real(f)->pMethods->xSync(real(f), flags);
 }
 int fFileSize(sqlite3_file* f, sqlite3_int64* s) { return real(f)->pMethods->xFileSize(real(f), s); }
 int fLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
@@ -94,12 +106,13 @@ int fUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMetho
 int fOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     auto* f = reinterpret_cast<FaultFile*>(file);
     f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+    f->name = name;
     const int rc = realVfs->xOpen(realVfs, name, f->real, flags, outFlags);
     file->pMethods = f->real->pMethods ? &faultMethods : nullptr;
     return rc;
 }
 int fDelete(sqlite3_vfs*, const char* name, int syncDir) {
-    return fires() ? failure(SQLITE_IOERR_DELETE) : realVfs->xDelete(realVfs, name, syncDir);
+    return fires(name) ? failure(SQLITE_IOERR_DELETE) : realVfs->xDelete(realVfs, name, syncDir);
 }
 
 // Made the default, so the panel's own connections go through it unchanged.
@@ -119,7 +132,8 @@ void registerFaultVfs() {
     sqlite3_vfs_register(&faultVfs, 1);
 }
 
-void arm(int allowed, int code) {
+void arm(int allowed, int code, const QByteArray& target = "Bd") {
+    faults.target = target;
     faults.countdown = allowed;
     faults.code = code;
     faults.injected = 0;
@@ -250,6 +264,8 @@ private slots:
     void ioFaults();
     void writeLockHeldElsewhere_data();
     void writeLockHeldElsewhere();
+    void historyIoFaults_data();
+    void historyIoFaults();
     void readOnlyFile();
     void fileDeletedWhileRunning();
     void pollingGoesOnUnderTheBox();
@@ -404,6 +420,76 @@ void TestStorageFaults::writeLockHeldElsewhere() {
     verifyDone(handler, folder, eventsBefore);
 }
 
+void TestStorageFaults::historyIoFaults_data() {
+    QTest::addColumn<int>("code");
+    QTest::newRow("io") << int(SQLITE_IOERR);
+    QTest::newRow("disco-cheio") << int(SQLITE_FULL);
+}
+
+// The history's own file failing at each of its write points in turn: one
+// box names it, the ring and polling go on, and once the fault is gone the
+// records that waited reach the history, so that it holds the whole ring.
+void TestStorageFaults::historyIoFaults() {
+    QFETCH(int, code);
+    Simulator sim({QStringLiteral("0:12345:storm")});
+    DataFolder folder;
+    folder.addModule(moduleAt(1, sim.port(0)));
+    const QString engineText =
+        code == SQLITE_FULL ? QStringLiteral("database or disk is full") : QStringLiteral("disk I/O error");
+    const auto ringMissingFromHistory = [&] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(historyPath(folder.path()).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        QSet<QString> kept;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT numero || '|' || estado || '|' || hora FROM eventos", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            kept << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        int missing = 0;
+        for (const QVariantMap& r : folder.rows(kEventosTable))
+            if (!r.value(col::Tipo_evento).toString().isEmpty() &&
+                !kept.contains(r.value(col::Indice).toString() + u'|' + r.value(col::Descricao).toString() + u'|' +
+                               r.value(col::Hora_evento).toString()))
+                ++missing;
+        return missing;
+    };
+    for (int allowed = 0;; ++allowed) {
+        QVERIFY2(allowed < 200, "the records never got through");
+        resetFolder(folder);
+        sim.received(0);
+        Panel panel(folder.path());
+        QVERIFY(panel.w->tablesOpen());
+        panel.prepare(Handler::Evento);
+        const int numeroBefore = panel.w->state().Num_evento;
+        const int rowsBefore = folder.rowCount(kEventosTable);
+
+        arm(allowed, code, "Historico");
+        panel.run(Handler::Evento);
+        disarm();
+
+        const QStringList errors = errorTexts(panel.messages);
+        // The ring took every record whatever the history did.
+        QCOMPARE(folder.rowCount(kEventosTable) - rowsBefore, panel.w->state().Num_evento - numeroBefore);
+        QVERIFY(panel.w->link().isConnected(1));
+        QCOMPARE(folder.integrityCheck(), QStringLiteral("ok"));
+        if (faults.injected == 0) {
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'|')));
+            QCOMPARE(ringMissingFromHistory(), 0);
+            QVERIFY(allowed > 0);
+            break;
+        }
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Erro no histórico de eventos ") + historyPath(folder.path())),
+                 qPrintable(errors[0]));
+        QVERIFY2(errors[0].contains(engineText), qPrintable(errors[0]));
+        // The fault gone, the next records and the retry bring the history up to the ring.
+        panel.run(Handler::Evento);
+        QTRY_COMPARE_WITH_TIMEOUT(ringMissingFromHistory(), 0, 5000);
+        QCOMPARE(errorTexts(panel.messages).size(), 1);
+    }
+}
+
 void TestStorageFaults::readOnlyFile() {
     // Root writes to any file whatever its mode; the panel then opens it with
     // the file-system rights of an ordinary user.
@@ -421,7 +507,12 @@ void TestStorageFaults::readOnlyFile() {
     w.FormShow();
     ::setfsuid(was);
     QVERIFY(w.tablesOpen());
-    QVERIFY(errorTexts(messages).isEmpty());
+    // The history beside it cannot be written by this user either: one box
+    // names it, and the panel goes on with the ring.
+    const QStringList atStart = errorTexts(messages);
+    QCOMPARE(atStart.size(), 1);
+    QVERIFY2(atStart[0].contains(historyPath(folder.path())), qPrintable(atStart[0]));
+    messages.clear();
 
     // An event and a configuration save: each says what is wrong, nothing crashes.
     guarded([&] {
