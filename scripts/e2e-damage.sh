@@ -117,7 +117,7 @@ damage_history_folder() {
 damage_history_foreign() {
   history=$data/Historico
   rm -rf "$history"*
-  sqlite3 "$history" "CREATE TABLE notas(texto); INSERT INTO notas VALUES ('de outro programa')"
+  sqlite3 "$history" "PRAGMA user_version = 7; VACUUM"
   history_before=$(sum "$history")
 }
 
