@@ -38,10 +38,11 @@ const QString kAllLocations = QStringLiteral("Todos os locais");
 // The widths of N, Evento, Estado, Data, Hora, IP, ID; Obs takes the rest.
 constexpr int kColumnWidths[] = {50, 90, 240, 85, 70, 120, 60};
 
-// A date and hour typed as it is written, "11/03/2025 08:00": a click selects
-// the part under it, so digits replace it, and a separator typed just after a
-// part filled up (the field has already moved past it) is not taken as a
-// second step, which would skip the next part.
+// A date and hour typed as it is written, "11/03/2025 08:00", whatever the
+// field showed before: a click selects the part under it, so digits replace
+// it; a separator typed just after a part filled up (the field has already
+// moved past it) is not taken as a second step, which would skip the next
+// part; and a day that the month shown lacks is not refused.
 class PeriodEdit : public QDateTimeEdit {
 public:
     explicit PeriodEdit(QWidget* parent) : QDateTimeEdit(parent) { lineEdit()->installEventFilter(this); }
@@ -49,6 +50,19 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         const QString t = e->text();
+        if (t.size() == 1 && t[0].isDigit() && currentSection() == DaySection && lineEdit()->hasSelectedText() &&
+            lineEdit()->selectedText() == sectionText(DaySection)) {
+            // A day begun with 3 (or 2 in February) may not fit the month shown,
+            // and the field would take the next digit as the month's: until
+            // the month is typed, the field shows the next month, which has 31
+            // days (December does; so does the month after each shorter one).
+            const QDate d = date();
+            const int first = t[0].digitValue();
+            if (d.daysInMonth() < 31 && (first == 3 || (first == 2 && d.month() == 2))) {
+                setDate(QDate(d.year(), d.month() + 1, 1));
+                setSelectedSection(DaySection);
+            }
+        }
         if (t.size() == 1 && t[0].isPrint() && !t[0].isLetterOrNumber()) {
             const QLineEdit* line = lineEdit();
             const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
@@ -67,6 +81,23 @@ protected:
         return QDateTimeEdit::eventFilter(watched, e);
     }
 };
+
+// Wall-clock time as milliseconds on a clock without offsets, and back: the
+// export walks the period in parts by the time the operator's clock showed.
+qint64 wallMs(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch(); }
+QDateTime wallTime(qint64 ms) {
+    const QDateTime w = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    return QDateTime(w.date(), w.time());
+}
+
+// A part of the export is read in one go: its span grows while parts are
+// small and shrinks while they are large, so that no part holds the thread
+// for long (about 20 000 rows at most, a few tens of milliseconds).
+constexpr qint64 kFirstSpanMs = 3600LL * 1000;
+constexpr qint64 kLeastSpanMs = 60LL * 1000;
+constexpr qint64 kMostSpanMs = 7LL * 24 * 3600 * 1000;
+constexpr size_t kFewRows = 2000;
+constexpr size_t kManyRows = 20000;
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -168,6 +199,16 @@ void HistoryRows::fetchMore(const QModelIndex& parent) {
     emit loaded();
 }
 
+struct HistoryWindow::Export {
+    HistoryFilter filter;  // of the search shown when it began
+    qint64 nextMs = 0;     // wall-clock start of the next part
+    qint64 endMs = 0;      // wall-clock end of the period, included
+    qint64 spanMs = kFirstSpanMs;
+    qint64 rows = 0;
+    qsizetype headerSize = 0;
+    std::unique_ptr<QSaveFile> file;
+};
+
 HistoryWindow::HistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("Form_Historico"));
     setWindowTitle(QStringLiteral("Histórico de eventos"));
@@ -261,6 +302,9 @@ HistoryWindow::HistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(ButtonExportar, &QPushButton::clicked, this, [this] { guarded([this] { ExportarClick(); }); });
     connect(ButtonSair, &QPushButton::clicked, this, &QWidget::hide);
     connect(rows_, &HistoryRows::loaded, this, &HistoryWindow::showCount);
+    exportTimer_ = new QTimer(this);
+    exportTimer_->setInterval(0);
+    connect(exportTimer_, &QTimer::timeout, this, [this] { guarded([this] { exportStep(); }); });
 
     // Never held larger than a small screen by what the layouts would like.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
@@ -281,6 +325,7 @@ HistoryWindow::HistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 HistoryWindow::~HistoryWindow() = default;
 
 void HistoryWindow::setHistory(HistoryFile* file) {
+    endExport();  // an export under way is dropped with its file: nothing half written stays
     file_ = file;
     rows_->clear();
     LabelIndisponivel->setVisible(!file_);
@@ -344,7 +389,7 @@ QString HistoryWindow::exportTarget(const QDateTime& now) {
 }
 
 void HistoryWindow::ExportarClick() {
-    if (!file_) return;
+    if (!file_ || export_) return;
     // What the table shows: the filter of its search (the controls' one when
     // none has run yet).
     if (!rows_->searched()) FiltrarClick();
@@ -355,21 +400,73 @@ void HistoryWindow::ExportarClick() {
                      .arg(native(folder)));
         return;
     }
-    std::vector<QStringList> texts;
-    {
-        std::vector<HistoryRow> found = historyRows(*file_, rows_->filter());
-        texts.reserve(found.size());
-        for (HistoryRow& r : found) texts.push_back(std::move(r.columns));
-    }
-    const QByteArray csv = eventsCsv(texts);
-    const QString target = exportTarget(QDateTime::currentDateTime());
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+    auto x = std::make_unique<Export>();
+    x->filter = rows_->filter();
+    x->nextMs = wallMs(*x->filter.from);
+    x->endMs = wallMs(*x->filter.to);
+    x->file = std::make_unique<QSaveFile>(exportTarget(QDateTime::currentDateTime()));
+    const QByteArray header = eventsCsv({});
+    x->headerSize = header.size();
+    if (!x->file->open(QIODevice::WriteOnly) || x->file->write(header) != header.size()) {
         ErrorMsg(QStringLiteral("Não foi possível gravar o arquivo %1: %2. Nada foi exportado.")
-                     .arg(native(target), file.errorString()));
+                     .arg(native(x->file->fileName()), x->file->errorString()));
         return;
     }
-    ShowMsg(QStringLiteral("%1 para %2").arg(eventos(qsizetype(texts.size()), "exportado"), native(target)));
+    export_ = std::move(x);
+    ButtonExportar->setEnabled(false);
+    ButtonExportar->setText(QStringLiteral("Exportando..."));
+    exportTimer_->start();
+}
+
+void HistoryWindow::exportStep() {
+    if (!export_ || !file_) return endExport();
+    Export& x = *export_;
+    if (x.nextMs > x.endMs) {
+        const QString target = x.file->fileName();
+        const bool written = x.file->commit();
+        const QString why = x.file->errorString();
+        const qint64 rows = x.rows;
+        endExport();
+        if (!written)
+            ErrorMsg(QStringLiteral("Não foi possível gravar o arquivo %1: %2. Nada foi exportado.")
+                         .arg(native(target), why));
+        else
+            ShowMsg(QStringLiteral("%1 para %2").arg(eventos(rows, "exportado"), native(target)));
+        return;
+    }
+    HistoryFilter part = x.filter;
+    const qint64 partEnd = std::min(x.nextMs + x.spanMs - 1, x.endMs);
+    part.from = wallTime(x.nextMs);
+    part.to = wallTime(partEnd);
+    std::vector<QStringList> texts;
+    try {
+        std::vector<HistoryRow> found = historyRows(*file_, part);
+        texts.reserve(found.size());
+        for (HistoryRow& r : found) texts.push_back(std::move(r.columns));
+    } catch (...) {
+        endExport();  // the file is dropped: an export is whole or nothing
+        throw;
+    }
+    // The rows' lines: the CSV of the part without the header the file has.
+    const QByteArray lines = eventsCsv(texts).mid(x.headerSize);
+    if (x.file->write(lines) != lines.size()) {
+        const QString target = x.file->fileName(), why = x.file->errorString();
+        endExport();
+        ErrorMsg(
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2. Nada foi exportado.").arg(native(target), why));
+        return;
+    }
+    x.rows += qint64(texts.size());
+    x.nextMs = partEnd + 1;
+    if (texts.size() < kFewRows) x.spanMs = std::min(x.spanMs * 2, kMostSpanMs);
+    if (texts.size() > kManyRows) x.spanMs = std::max(x.spanMs / 2, kLeastSpanMs);
+}
+
+void HistoryWindow::endExport() {
+    exportTimer_->stop();
+    export_.reset();  // an uncommitted file is removed
+    ButtonExportar->setText(QStringLiteral("Exportar"));
+    ButtonExportar->setEnabled(file_ != nullptr);
 }
 
 void HistoryWindow::showCount() {

@@ -12,6 +12,8 @@
 #include <memory>
 
 class QComboBox;
+class QSaveFile;
+class QTimer;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -83,7 +85,10 @@ public:
     static QString exportTarget(const QDateTime& now);
 
     void FiltrarClick();
+    // Starts the export; it goes on a part of the period at a time, between
+    // the panel's other work, and ends with a box.
     void ExportarClick();
+    bool exporting() const { return export_ != nullptr; }
 
     QDateTimeEdit* EditDe = nullptr;
     QDateTimeEdit* EditAte = nullptr;
@@ -105,9 +110,15 @@ private:
     void setDefaultPeriod();
     void fillLocations();
     void showCount();
+    void exportStep();
+    void endExport();
+
+    struct Export;
 
     HistoryFile* file_ = nullptr;
     HistoryRows* rows_ = nullptr;
+    std::unique_ptr<Export> export_;
+    QTimer* exportTimer_ = nullptr;
     bool periodEdited_ = false;  // the operator changed the period: it stays as set
     bool settingPeriod_ = false;
 };

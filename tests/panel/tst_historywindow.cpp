@@ -38,13 +38,14 @@ const QStringList kLocals = {QStringLiteral("Portaria"), QStringLiteral("Garagem
 const QStringList kKinds = {QStringLiteral("Entrada"), QStringLiteral("Saída"), QStringLiteral("Conexão"),
                             QStringLiteral("Desconexão")};
 
-// One event a minute (at its 30th second) from `first` 00:00 for `days` days,
-// locations and kinds taking turns, as the recorder would have kept them.
+// One event a minute from `first` 00:00 for `days` days, at the minute's
+// start and its 30th second by turns (every hour begins with one), locations
+// and kinds taking turns, as the recorder would have kept them.
 std::vector<EventRecord> eventsOver(QDate first, int days) {
     std::vector<EventRecord> out;
-    const QDateTime start(first, QTime(0, 0, 30));
+    const QDateTime start(first, QTime(0, 0));
     for (int i = 0; i < days * 24 * 60; ++i) {
-        const QDateTime at = start.addSecs(qint64(i) * 60);
+        const QDateTime at = start.addSecs(qint64(i) * 60 + (i % 2) * 30);
         const QString& local = kLocals[i % 3];
         const QString& kind = kKinds[i % 4];
         QString estado;
@@ -188,6 +189,35 @@ private slots:
         sink_ = std::make_unique<ScopedMessageSink>(&boxes_);
     }
     void init() { boxes_.clear(); }
+    // A date typed as it is written lands as written, whatever the field
+    // showed: a day the month shown lacks, separators after filled parts.
+    void typedDates_data() {
+        QTest::addColumn<QDateTime>("before");
+        QTest::addColumn<QDateTime>("typed");
+        const auto at = [](int y, int m, int d, int h = 0, int min = 0) {
+            return QDateTime(QDate(y, m, d), QTime(h, min));
+        };
+        QTest::newRow("31 over February") << at(2025, 2, 20, 23, 59) << at(2024, 12, 31);
+        QTest::newRow("31 over April") << at(2025, 4, 20) << at(2024, 1, 31, 7, 5);
+        QTest::newRow("30 over April") << at(2025, 4, 20) << at(2024, 4, 30, 23, 59);
+        QTest::newRow("28 February over January 31") << at(2025, 1, 31) << at(2023, 2, 28, 12, 30);
+        QTest::newRow("April over January 31") << at(2025, 1, 31) << at(2023, 4, 15);
+        QTest::newRow("small day") << at(2025, 4, 20) << at(2024, 6, 5, 1, 1);
+    }
+    void typedDates() {
+        QFETCH(QDateTime, before);
+        QFETCH(QDateTime, typed);
+        History h(eventsOver(QDate(2025, 3, 10), 1));
+        HistoryWindow w;
+        w.setHistory(h.file.get());
+        QVERIFY(test::showOnScreen(&w));
+        for (QDateTimeEdit* e : {w.EditDe, w.EditAte}) {
+            e->setDateTime(before);
+            typeInto(e, typed);
+            QCOMPARE(e->dateTime(), typed);
+        }
+    }
+
     // A period typed in, a location chosen with the mouse, "Filtrar" clicked:
     // newest first, a page at a time as the table scrolls, and "Exportar"
     // writes exactly what the filter finds, oldest first.
@@ -201,7 +231,7 @@ private slots:
 
         const Wanted want{QDateTime(QDate(2025, 3, 11), QTime(8, 0)),
                           QDateTime(QDate(2025, 3, 11), QTime(18, 29)),
-                          QStringLiteral("Garagem"),
+                          QStringLiteral("Portaria"),
                           {},
                           {}};
         typeInto(w.EditDe, want.from);
@@ -212,7 +242,7 @@ private slots:
         QTest::mouseClick(w.ButtonFiltrar, Qt::LeftButton);
 
         const auto all = expected(records, want);
-        QCOMPARE(int(all.size()), 210);  // 630 minutes, a third of them at Garagem
+        QCOMPARE(int(all.size()), 210);  // 630 minutes, a third at Portaria, each hour's first among them
         const auto newestFirst = reversed(all);
         QCOMPARE(w.Grade->model()->rowCount(), HistoryRows::kPageRows);
         QVERIFY(
@@ -226,6 +256,7 @@ private slots:
         QCOMPARE(w.LabelSituacao->text(), QStringLiteral("210 eventos"));
 
         QTest::mouseClick(w.ButtonExportar, Qt::LeftButton);
+        QTRY_VERIFY(!w.exporting());
         const QStringList made = QDir(documents()).entryList({QStringLiteral("Historico R2T6 *.csv")}, QDir::Files);
         QCOMPARE(made.size(), 1);
         const QString path = QDir(documents()).filePath(made.first());
@@ -237,6 +268,7 @@ private slots:
         // A second export finds its name taken and takes the next one.
         boxes_.clear();
         QTest::mouseClick(w.ButtonExportar, Qt::LeftButton);
+        QTRY_VERIFY(!w.exporting());
         const QStringList both = QDir(documents()).entryList({QStringLiteral("Historico R2T6 *.csv")}, QDir::Files);
         QCOMPARE(both.size(), 2);
         for (const QString& name : both) QCOMPARE(readAll(QDir(documents()).filePath(name)), eventsCsv(all));
@@ -363,6 +395,45 @@ private slots:
         QTRY_COMPARE(w.Grade->model()->rowCount(), 2 * HistoryRows::kPageRows);
         QTest::qWait(50);
         QCOMPARE(w.Grade->model()->rowCount(), 2 * HistoryRows::kPageRows);
+
+        // The whole file exported: every event, oldest first, while a timer
+        // standing for the poll ticks keeps its pace.
+        typeInto(w.EditDe, QDateTime(QDate(2024, 12, 31), QTime(0, 0)));
+        typeInto(w.EditAte, QDateTime(QDate(2025, 5, 1), QTime(0, 0)));
+        QTest::mouseClick(w.ButtonFiltrar, Qt::LeftButton);
+        QElapsedTimer since;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+        since.start();
+        tick.start();
+        QTest::mouseClick(w.ButtonExportar, Qt::LeftButton);
+        QVERIFY(w.exporting());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.exporting(), 60000);
+        tick.stop();
+        qInfo("export: longest pause of the ticks %lld ms", longest);
+        QVERIFY2(longest < 300, qPrintable(QStringLiteral("%1 ms").arg(longest)));
+        const QStringList made = QDir(documents()).entryList({QStringLiteral("Historico R2T6 *.csv")}, QDir::Files);
+        QCOMPARE(made.size(), 1);
+        QFile csv(QDir(documents()).filePath(made.first()));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readLine(), eventsCsv({}));
+        QCOMPARE(csv.readLine().split(';').value(3), QByteArray("01/01/2025"));
+        int lines = 2;
+        QByteArray last;
+        while (!csv.atEnd()) {
+            last = csv.readLine();
+            ++lines;
+        }
+        QCOMPARE(lines, 200000 + 1);
+        QCOMPARE(last.split(';').value(3),
+                 start.addSecs(199999LL * 43).toString(QStringLiteral("dd/MM/yyyy")).toUtf8());
+        QCOMPARE(
+            boxes_.texts(),
+            QStringList{
+                QStringLiteral("200000 eventos exportados para %1").arg(QDir::toNativeSeparators(csv.fileName()))});
+        QVERIFY(QDir(documents()).removeRecursively());
     }
 
     // A history that could not be used: the window says so and offers nothing.
