@@ -4,7 +4,8 @@
 # with a task bar's strip reserved at the bottom (the root window's
 # _NET_WORKAREA, what a window manager publishes for its panels), two modules
 # simulated at positions 10 and 15. Per row: the whole window lies inside the
-# available area, the quantity selector opens, output 4 of positions 15 and 10
+# available area, and so does the history window (F6), the quantity selector
+# opens, output 4 of positions 15 and 10
 # is reached (scrolling with the wheel where the window cannot show it) and a
 # click on it switches the relay, with its record, the exit image ends the
 # panel, and the size it keeps is the window's in logical pixels.
@@ -127,6 +128,24 @@ for row in "${rows[@]}"; do
   if [ "$want" != - ]; then
     shown="$(physical "${want%x*}" "$scale")x$(physical "${want#*x}" "$scale")"
     [ "${WIDTH}x$HEIGHT" = "$shown" ] && ok "tamanho $shown" || fail "tamanho ${WIDTH}x$HEIGHT (esperado $shown)"
+  fi
+  if [ "$damage" = - ]; then
+    # F6's history window lies whole inside the area too; Sair closes it.
+    xdotool windowfocus --sync "$win" key F6 2>/dev/null || true
+    if until_ok 5 '[ -n "$(history_window)" ]'; then
+      geometry_of "$(history_window)"
+      HX=$X HY=$Y
+      if inside; then ok "histórico ${WIDTH}x$HEIGHT em $X,$Y dentro da área"; else
+        fail "histórico ${WIDTH}x$HEIGHT em $X,$Y fora da área ${screen_w}x$area_h"
+      fi
+      panel_layout 6 --history "${WIDTH}x$HEIGHT" ButtonSair || die "sem as medidas do histórico (r2t6-layout)"
+      read -r x y <<<"$(history_point ButtonSair)"
+      click_at "$x" "$y"
+      until_ok 5 '[ -z "$(history_window)" ]' || fail "Sair não fechou o histórico"
+    else
+      fail "F6 não abriu o histórico"
+    fi
+    geometry_of "$win"
   fi
   panel_layout 6 "${WIDTH}x$HEIGHT" ComboBox2 Image1 || die "sem as medidas da janela (r2t6-layout)"
 
