@@ -50,18 +50,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         const QString t = e->text();
-        if (t.size() == 1 && t[0].isDigit() && currentSection() == DaySection && lineEdit()->hasSelectedText() &&
-            lineEdit()->selectedText() == sectionText(DaySection)) {
-            // A day begun with 3 (or 2 in February) may not fit the month shown,
-            // and the field would take the next digit as the month's: until
-            // the month is typed, the field shows the next month, which has 31
-            // days (December does; so does the month after each shorter one).
-            const QDate d = date();
-            const int first = t[0].digitValue();
-            if (d.daysInMonth() < 31 && (first == 3 || (first == 2 && d.month() == 2))) {
-                setDate(QDate(d.year(), d.month() + 1, 1));
-                setSelectedSection(DaySection);
-            }
+        if (t.size() == 1 && t[0].isDigit() && currentSection() == DaySection && typeDay(t[0].digitValue())) {
+            e->accept();
+            return;
         }
         if (t.size() == 1 && t[0].isPrint() && !t[0].isLetterOrNumber()) {
             const QLineEdit* line = lineEdit();
@@ -72,6 +63,28 @@ protected:
             }
         }
         QDateTimeEdit::keyPressEvent(e);
+    }
+    // A day the month shown lacks (31 over April, 30 over February): the
+    // field would refuse it, or take its second digit as the month's. The
+    // month after each shorter one has 31 days: the field shows that month
+    // until the operator types the month. True when the digit was taken here.
+    bool typeDay(int digit) {
+        const QDate d = date();
+        if (d.daysInMonth() == 31) return false;
+        const QString typed = sectionText(DaySection);
+        const bool whole = lineEdit()->hasSelectedText() && lineEdit()->selectedText() == typed;
+        if (whole && digit == 3 && d.month() == 2) {
+            // No day of February begins with 3: the field would move on at once.
+            setDate(QDate(d.year(), 3, 1));
+            setSelectedSection(DaySection);
+            return false;
+        }
+        if (whole || typed.size() != 1 || !typed[0].isDigit()) return false;
+        const int day = typed[0].digitValue() * 10 + digit;
+        if (day <= d.daysInMonth() || day > 31) return false;
+        setDate(QDate(d.year(), d.month() + 1, day));
+        setSelectedSection(MonthSection);
+        return true;
     }
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == lineEdit() && e->type() == QEvent::MouseButtonRelease && !lineEdit()->hasSelectedText())

@@ -117,13 +117,16 @@ std::vector<QStringList> reversed(std::vector<QStringList> rows) {
 }
 
 // A date field typed as the operator types it: a click on its day, then the
-// date and hour as they are written, separators and all.
-void typeInto(QDateTimeEdit* edit, const QDateTime& at) {
+// keys (the date and hour as they are written, separators and all).
+void typeKeys(QDateTimeEdit* edit, const QString& keys) {
     QWidget* window = edit->window();
     test::clickAt(window, edit->mapTo(window, QPoint(8, edit->height() / 2)));
     QTest::qWait(1);  // the operator's hand moves from the mouse to the keys
-    QTest::keyClicks(QApplication::focusWidget(), at.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    QTest::keyClicks(QApplication::focusWidget(), keys);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+}
+void typeInto(QDateTimeEdit* edit, const QDateTime& at) {
+    typeKeys(edit, at.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
 }
 
 // An item of a list chosen with the mouse: the list opened with a click, the item clicked.
@@ -193,28 +196,37 @@ private slots:
     // showed: a day the month shown lacks, separators after filled parts.
     void typedDates_data() {
         QTest::addColumn<QDateTime>("before");
-        QTest::addColumn<QDateTime>("typed");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDateTime>("after");
         const auto at = [](int y, int m, int d, int h = 0, int min = 0) {
             return QDateTime(QDate(y, m, d), QTime(h, min));
         };
-        QTest::newRow("31 over February") << at(2025, 2, 20, 23, 59) << at(2024, 12, 31);
-        QTest::newRow("31 over April") << at(2025, 4, 20) << at(2024, 1, 31, 7, 5);
-        QTest::newRow("30 over April") << at(2025, 4, 20) << at(2024, 4, 30, 23, 59);
-        QTest::newRow("28 February over January 31") << at(2025, 1, 31) << at(2023, 2, 28, 12, 30);
-        QTest::newRow("April over January 31") << at(2025, 1, 31) << at(2023, 4, 15);
-        QTest::newRow("small day") << at(2025, 4, 20) << at(2024, 6, 5, 1, 1);
+        const auto row = [](const char* name, const QDateTime& before, const QDateTime& typed) {
+            QTest::newRow(name) << before << typed.toString(QStringLiteral("dd/MM/yyyy HH:mm")) << typed;
+        };
+        row("31 over February", at(2025, 2, 20, 23, 59), at(2024, 12, 31));
+        row("30 over February", at(2025, 2, 20, 23, 59), at(2024, 11, 30));
+        row("31 over April", at(2025, 4, 20), at(2024, 1, 31, 7, 5));
+        row("30 over April", at(2025, 4, 20), at(2024, 4, 30, 23, 59));
+        row("28 February over January 31", at(2025, 1, 31), at(2023, 2, 28, 12, 30));
+        row("April over January 31", at(2025, 1, 31), at(2023, 4, 15));
+        row("small day", at(2025, 4, 20), at(2024, 6, 5, 1, 1));
+        // Only the day changed: the rest stays as shown.
+        QTest::newRow("day alone in February") << at(2025, 2, 20, 10) << QStringLiteral("25") << at(2025, 2, 25, 10);
+        QTest::newRow("day alone in April") << at(2025, 4, 20, 10) << QStringLiteral("30") << at(2025, 4, 30, 10);
     }
     void typedDates() {
         QFETCH(QDateTime, before);
-        QFETCH(QDateTime, typed);
+        QFETCH(QString, keys);
+        QFETCH(QDateTime, after);
         History h(eventsOver(QDate(2025, 3, 10), 1));
         HistoryWindow w;
         w.setHistory(h.file.get());
         QVERIFY(test::showOnScreen(&w));
         for (QDateTimeEdit* e : {w.EditDe, w.EditAte}) {
             e->setDateTime(before);
-            typeInto(e, typed);
-            QCOMPARE(e->dateTime(), typed);
+            typeKeys(e, keys);
+            QCOMPARE(e->dateTime(), after);
         }
     }
 
@@ -487,6 +499,26 @@ private slots:
         QTest::mouseClick(w.ButtonFiltrar, Qt::LeftButton);
         QVERIFY(boxes_.entries.empty());
         QCOMPARE(w.Grade->model()->rowCount(), HistoryRows::kPageRows);
+
+        // The next page refused as the table scrolls: told once, the rows read stay.
+        QCOMPARE(exec("ALTER TABLE eventos RENAME TO guardados"), SQLITE_OK);
+        wheelDown(w.Grade);
+        QCOMPARE(boxes_.entries.size(), size_t(1));
+        QCOMPARE(boxes_.entries[0].kind, MessageKind::Error);
+        QVERIFY(w.Grade->model()->rowCount() >= HistoryRows::kPageRows);
+        QVERIFY(!w.LabelSituacao->text().contains(QStringLiteral("role para ver mais")));
+        QCOMPARE(exec("ALTER TABLE guardados RENAME TO eventos"), SQLITE_OK);
+        boxes_.clear();
+
+        // A period that ends before it begins is said so; the table stays.
+        typeInto(w.EditDe, QDateTime(QDate(2025, 3, 10), QTime(12, 0)));
+        typeInto(w.EditAte, QDateTime(QDate(2025, 3, 10), QTime(11, 59)));
+        const int shown = w.Grade->model()->rowCount();
+        QTest::mouseClick(w.ButtonFiltrar, Qt::LeftButton);
+        QCOMPARE(boxes_.texts(),
+                 QStringList{QStringLiteral("O início do período (De) é posterior ao fim (Até). Corrija o período.")});
+        QCOMPARE(w.Grade->model()->rowCount(), shown);
+        boxes_.clear();
 
         // A file where the documents folder should be.
         QVERIFY(QDir(documents()).removeRecursively());
