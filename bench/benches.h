@@ -13,6 +13,7 @@ struct PollOptions {
     QString mode = QStringLiteral("normal");  // simulator mode of the fifteen modules
     int seconds = 60;                         // measuring window, after a 2 s warm-up
     QString journal;                          // e.g. "wal-full"; empty: as the panel opens the file
+    bool history = true;                      // the display run's history takes the records
 };
 
 // What every benchmark registers for position p: serial 10000 + p, named

@@ -10,11 +10,12 @@
 //       --apart: the display rows' runs one after the other, not side by
 //       side with their floors.
 //   painel-r2t6-bench poll [--floor] [--mode normal|storm] [--seconds N] [--journal delete-full|wal-full|wal-normal]
-//   painel-r2t6-bench display [--seconds N] [--paints]
+//   painel-r2t6-bench display [--seconds N] [--paints] [--no-history]
 //       fifteen columns in view in a 2000 x 870 window: N s steady polling
 //       (default 30), then N s with input 1 of every module toggling once a
 //       second; --paints lists the paint events by widget. Runs on the
-//       platform in QT_QPA_PLATFORM (xcb for an X server).
+//       platform in QT_QPA_PLATFORM (xcb for an X server). --no-history: the
+//       same panel with its history not handed the records.
 //   painel-r2t6-bench floor-display [--durable] [--seconds N]
 //       the floors of the display rows in the same two windows, without
 //       widgets: the bare poller, or (--durable) the bare poller recording
@@ -489,6 +490,7 @@ int main(int argc, char** argv) {
     if (command == u"display") {
         PollOptions o;
         o.seconds = option(argc, argv, "--seconds", QStringLiteral("30")).toInt();
+        o.history = !flag(argc, argv, "--no-history");
         return displayMain(o, flag(argc, argv, "--paints"), argc, argv);
     }
     if (command == u"floor-display") {

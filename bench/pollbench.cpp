@@ -565,6 +565,8 @@ int displayRun(const PollOptions& o, bool listPaints) {
     w.ComboBox2ClosePopup();
     w.resize(2000, 870);  // wide enough for the fifteen columns side by side
     report(QStringLiteral("window_width"), w.width());
+    // The same panel, its history not handed the records: what the history costs.
+    if (!o.history) w.eventLog().setKeeper(nullptr);
     for (int p = 1; p <= kPositions; ++p) w.link().connectClick(p);
     int connected = 0;
     for (int p = 1; p <= kPositions; ++p) connected += w.link().isConnected(p) ? 1 : 0;

@@ -2,7 +2,8 @@
 # The history's figures, each with its command in bench/out/history:
 #  - instructions of fifteen records a second with the history on, against the
 #    same panel with it off (callgrind, the measured window alone; offscreen,
-#    or on the X server of DISPLAY with QT_QPA_PLATFORM=xcb);
+#    or on the X server of DISPLAY with QT_QPA_PLATFORM=xcb): the history's
+#    own bench, and the display run of bench-instructions.sh;
 #  - bytes per event, and a history of a million and of ten million events
 #    (made once, kept in bench/out/history);
 #  - the first page of a one-day period out of ten million events;
@@ -49,6 +50,24 @@ if [ "$only" != files ]; then
   awk -v a="$off1" -v b="$on1" -v c="$off2" -v d="$on2" -v p="$QT_QPA_PLATFORM" 'BEGIN {
   printf "instructions (%s), %s: off %.2f M, on %.2f M, ratio %.3f; off %.2f M, on %.2f M, ratio %.3f\n",
     p, "fifteen records a second", a / 1e6, b / 1e6, b / a, c / 1e6, d / 1e6, d / c }'
+  # The display run of bench-instructions.sh, its window of changes (fifteen
+  # columns in view, input 1 of every module toggling once a second), with
+  # the history and without it.
+  display() {
+    local name=$1 file=$out/$1.callgrind
+    shift
+    valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measureToggling*' \
+      --callgrind-out-file="$file" "$build/bench/painel-r2t6-bench" display "$@" --seconds "$seconds" \
+      >"$out/$name.out" 2>"$out/$name.log" || { echo "$name: a execução falhou ($out/$name.log)" >&2 && exit 1; }
+    awk '/^summary:/ { print $2 }' "$file"
+  }
+  doff1=$(display display-off-1 --no-history)
+  don1=$(display display-on-1)
+  doff2=$(display display-off-2 --no-history)
+  don2=$(display display-on-2)
+  awk -v a="$doff1" -v b="$don1" -v c="$doff2" -v d="$don2" -v p="$QT_QPA_PLATFORM" 'BEGIN {
+    printf "instructions (%s), %s: off %.2f M, on %.2f M, ratio %.3f; off %.2f M, on %.2f M, ratio %.3f\n",
+      p, "display run, window of changes", a / 1e6, b / 1e6, b / a, c / 1e6, d / 1e6, d / c }'
   # Within each run with the history on: its own calls (HistoryWriter::keep,
   # inclusive) against the rest of the same run, which the machine's load
   # moves alike (the runs above differ by the panel's other work as well).
