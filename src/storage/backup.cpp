@@ -1,13 +1,16 @@
 #include "storage/backup.h"
 
 #include "storage/reader.h"
+#include "storage/replacefile.h"
 #include "storage/table.h"
 
 #include <sqlite3.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 
 namespace r2t6 {
@@ -43,6 +46,15 @@ void removeWithCompanions(const QString& path) {
 }
 }  // namespace
 
+// Two runs writing one target (a daily timer and a manual run) each write a
+// file of their own: neither can give the target the other's half-made copy.
+QString partialName(const QString& target) {
+    return QStringLiteral("%1.parcial-%2-%3")
+        .arg(target)
+        .arg(QCoreApplication::applicationPid())
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
 CopyReport backupDatabase(const QString& source, const QString& target, bool overwrite) {
     QElapsedTimer clock;
     clock.start();
@@ -52,8 +64,7 @@ CopyReport backupDatabase(const QString& source, const QString& target, bool ove
         throw StorageError(QStringLiteral("%1 não é um banco de dados.").arg(native(source)));
     Reader src(source);
 
-    const QString partial = target + QStringLiteral(".parcial");
-    removeWithCompanions(partial);
+    const QString partial = partialName(target);
     CopyReport report;
     try {
         sqlite3* rawDest = nullptr;
@@ -99,11 +110,15 @@ CopyReport backupDatabase(const QString& source, const QString& target, bool ove
         dest.reset();
         if (QFileInfo::exists(partial + QStringLiteral("-wal")))
             throw copyError(target, QStringLiteral("a cópia não ficou em um único arquivo."));
-        if (overwrite && QFileInfo::exists(target) && !QFile::remove(target))
-            throw copyError(target, QStringLiteral("o arquivo existente não pôde ser substituído."));
-        // rename never replaces: a file that appeared meanwhile stays as it was.
-        if (!QFile::rename(partial, target))
+        // The old copy stays until the new one takes its name in one step.
+        if (overwrite) {
+            if (!replaceFile(partial, target))
+                throw copyError(target, QStringLiteral("o arquivo existente não pôde ser substituído (ficou como "
+                                                       "estava)."));
+        } else if (!QFile::rename(partial, target)) {
+            // Qt's rename never replaces: a file that appeared meanwhile stays as it was.
             throw copyError(target, QStringLiteral("o arquivo já existe ou a pasta não aceita gravação."));
+        }
     } catch (...) {
         removeWithCompanions(partial);
         throw;

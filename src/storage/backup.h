@@ -18,8 +18,12 @@ struct CopyReport {
 // a lock no longer than the panel waits; a step that meets one is tried again.
 // The copy is written beside `target` under another name, checked with
 // integrity_check, and only then given `target`'s name. An existing `target`
-// is replaced only when `overwrite`. Throws StorageError (Portuguese) when the
-// copy could not be made or fails its check; `target` is then untouched.
+// is replaced only when `overwrite`, in one step (replaceFile()): never
+// removed before the new copy is whole. Throws StorageError (Portuguese) when
+// the copy could not be made or fails its check; `target` is then untouched.
 CopyReport backupDatabase(const QString& source, const QString& target, bool overwrite);
+
+// A name beside `target` that this run alone writes ("<target>.parcial-<process>-<random>").
+QString partialName(const QString& target);
 
 }  // namespace r2t6
