@@ -23,8 +23,20 @@ QString textOf(sqlite3_stmt* s, int i) {
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
 }
 
+// A field a spreadsheet would take for a formula (a location or an address
+// typed as "=...", "+...", "-...", "@...", or after a tab or a line break)
+// gets an apostrophe before it, which the spreadsheet shows and never runs:
+// the operator sees what was stored, marked. A tab in front, the other usual
+// guard, would be invisible and change what a search or a sort finds. The
+// report's own "- - - - -" (no serial) stays as it is.
+QString inert(const QString& text) {
+    static const QString triggers = QStringLiteral("=+-@\t\r");
+    if (text.isEmpty() || !triggers.contains(text.front()) || text == u"- - - - -") return text;
+    return QLatin1Char('\'') + text;
+}
+
 QByteArray csvField(const QString& text) {
-    QByteArray utf8 = text.toUtf8();
+    QByteArray utf8 = inert(text).toUtf8();
     if (utf8.contains(';') || utf8.contains('"') || utf8.contains('\r') || utf8.contains('\n'))
         return '"' + utf8.replace("\"", "\"\"") + '"';
     return utf8;

@@ -49,7 +49,9 @@ std::vector<QStringList> eventsBetween(const std::vector<QStringList>& rows, std
 
 // The CSV: UTF-8 byte-order mark, the header line, one line per row, ';'
 // between fields, CRLF after every line; a field holding ';', '"', CR or LF
-// is quoted with its quotes doubled.
+// is quoted with its quotes doubled. A field starting with '=', '+', '-',
+// '@', a tab or CR, which a spreadsheet would run as a formula, starts with
+// an apostrophe instead, the report's "- - - - -" aside.
 QByteArray eventsCsv(const std::vector<QStringList>& rows);
 // The lines of `rows` alone, as eventsCsv() writes them after its header: for
 // an export written a part at a time.
