@@ -31,9 +31,11 @@ public:
 
     // False only when another holder (a running panel) has the lock of
     // `folder`. True when this object now holds it, and also where there is
-    // nothing to lock (POSIX: the folder does not exist yet, or the lock file
-    // can be neither made nor opened): a lock must never keep the operator
-    // from the panel, which reports a missing folder itself.
+    // nothing to lock (POSIX: the folder does not exist yet, the lock file
+    // can be neither made nor opened, or the folder's file system has no
+    // locks): a lock must never keep the operator from the panel, which
+    // reports a missing folder itself. held() tells the two apart: the
+    // programs that change the folder's files refuse to go on without it.
     bool acquire(const std::filesystem::path& folder);
     bool held() const { return handle_ != kNone; }
     void release();

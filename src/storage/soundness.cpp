@@ -157,34 +157,45 @@ void checkRing(const std::vector<std::map<QString, QVariant>>& rows, QStringList
 }
 }  // namespace
 
-QStringList databaseProblems(const QString& databaseFile) {
-    if (!QFileInfo(databaseFile).isFile()) return {QStringLiteral("O arquivo %1 não existe.").arg(databaseFile)};
-    if (!looksLikeDatabase(databaseFile))
-        return {QStringLiteral("O arquivo %1 não é um banco de dados.").arg(databaseFile)};
-    QStringList problems;
+DatabaseFindings databaseFindings(const QString& databaseFile) {
+    DatabaseFindings f;
+    if (!QFileInfo(databaseFile).isFile()) {
+        f.damage << QStringLiteral("O arquivo %1 não existe.").arg(databaseFile);
+        return f;
+    }
+    if (!looksLikeDatabase(databaseFile)) {
+        f.damage << QStringLiteral("O arquivo %1 não é um banco de dados.").arg(databaseFile);
+        return f;
+    }
     try {
         Reader r(databaseFile);
         r.check(r.exec("BEGIN"), "begin");
         const QStringList damage = integrityProblems(r.handle());
         if (!damage.isEmpty()) {
             for (const QString& d : damage)
-                problems << QStringLiteral("Falha na verificação de integridade: %1").arg(d);
-            return problems;
+                f.damage << QStringLiteral("Falha na verificação de integridade: %1").arg(d);
+            return f;
         }
         const QStringList valores = valoresColumns();
         const QStringList eventos = eventosColumns();
         // The rows of a table are read only when it has every column.
-        if (checkColumns(r, kValoresTable, valores, problems)) {
+        if (checkColumns(r, kValoresTable, valores, f.damage)) {
             const auto valoresRows = readRows(r, kValoresTable, valores);
-            checkSettings(valoresRows, problems);
-            checkModules(valoresRows, problems);
+            checkSettings(valoresRows, f.records);
+            checkModules(valoresRows, f.records);
         }
-        if (checkColumns(r, kEventosTable, eventos, problems)) checkRing(readRows(r, kEventosTable, eventos), problems);
+        if (checkColumns(r, kEventosTable, eventos, f.damage))
+            checkRing(readRows(r, kEventosTable, eventos), f.records);
         r.exec("COMMIT");
     } catch (const StorageError& e) {
-        problems << e.text();
+        f.damage << e.text();
     }
-    return problems;
+    return f;
+}
+
+QStringList databaseProblems(const QString& databaseFile) {
+    const DatabaseFindings f = databaseFindings(databaseFile);
+    return f.damage + f.records;
 }
 
 }  // namespace r2t6

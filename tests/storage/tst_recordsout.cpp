@@ -15,9 +15,12 @@
 #include "support/testsupport.h"
 
 #include <sqlite3.h>
+#include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QtTest>
 #include <filesystem>
+#include <memory>
 
 using namespace r2t6;
 
@@ -82,6 +85,27 @@ int eventCount(const QString& path) {
     const int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
     sqlite3_finalize(s);
     return n;
+}
+
+// Every file of a folder with its bytes (folders and the lock file aside).
+QMap<QString, QByteArray> files(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (f.fileName() == QLatin1String("painel.lock")) continue;
+        QFile file(f.filePath());
+        out[f.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?");
+    }
+    return out;
+}
+
+// Leaves one record in the folder's log only, as a killed panel does.
+void recordInTheLog(const QString& db) {
+    sqlite3* conn = nullptr;
+    sqlite3_open(db.toUtf8().constData(), &conn);
+    sqlite3_db_config(conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_exec(conn, "PRAGMA journal_mode=WAL; INSERT INTO BD_Eventos (Indice, Tipo_evento) VALUES (0, 'velho');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(conn);
 }
 }  // namespace
 
@@ -165,6 +189,22 @@ private slots:
             "7;Conex\xC3\xA3o;\"Conectado a Sala; 2\";13/12/2026;10:00:00;10.0.0.5;- - - - -;\r\n" +
             "8;Entrada;\"Port\xC3\xA3o \"\"norte\"\"\r\nE1-ON\";13/12/2026;10:00:01;10.0.0.5;12345;\r\n";
         QCOMPARE(eventsCsv(rows), want);
+        // What a spreadsheet would run as a formula is shown as text instead.
+        const QStringList cells[] = {
+            {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+            {"+55 11 5555", "'+55 11 5555"},
+            {"-1+1", "'-1+1"},
+            {"@SUM(A1)", "'@SUM(A1)"},
+            {"\tfim", "'\tfim"},
+            {"\r=1", "\"'\r=1\""},
+            {"- - - - -", "- - - - -"},
+            {"a=1", "a=1"},
+            {"", ""},
+        };
+        for (const QStringList& c : cells) {
+            const QByteArray line = eventsCsvLines({{c[0]}});
+            QCOMPARE(line, c[1].toUtf8() + "\r\n");
+        }
     }
 
     // A date typed or stored as ISO or day first reads the same in every
@@ -281,6 +321,77 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StorageError, backupDatabase(copy + QStringLiteral("x"), second, false));
         QVERIFY_THROWS_EXCEPTION(StorageError, backupDatabase(out.filePath(QStringLiteral("nada")), second, false));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("copia.db")});
+    }
+
+    // Another run's part of a copy to the same target (a daily timer and a
+    // manual run at once) is neither taken for this copy nor removed.
+    void backupLeavesAnotherRunsPartAlone() {
+        test::DataFolder folder;
+        QTemporaryDir out;
+        const QString copy = out.filePath(QStringLiteral("copia.db"));
+        const QString other = copy + QStringLiteral(".parcial");
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("metade de outra copia");
+        f.close();
+        backupDatabase(folder.db(), copy, false);
+        backupDatabase(folder.db(), copy, true);
+        QVERIFY(databaseProblems(copy).isEmpty());
+        QCOMPARE(fileText(other), QStringLiteral("metade de outra copia"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("copia.db"), QStringLiteral("copia.db.parcial")}));
+    }
+
+    // A restore that cannot go through leaves the live files as they were,
+    // the record still in Bd's log included, and nothing of its own behind:
+    // Bd's index that cannot be removed, another program reading Bd, a folder
+    // whose lock cannot be taken (a panel there would go unseen).
+    void restoreStopsBeforeBdChanges_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("index stays") << QStringLiteral("index") << QStringLiteral("nada foi alterado");
+        QTest::newRow("another reader") << QStringLiteral("reader") << QStringLiteral("Outro programa está com");
+        QTest::newRow("no lock") << QStringLiteral("lock") << QString();
+    }
+    void restoreStopsBeforeBdChanges() {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, said);
+        test::DataFolder folder;
+        test::DataFolder source;
+        QTemporaryDir out;
+        const QString good = out.filePath(QStringLiteral("boa.db"));
+        backupDatabase(source.db(), good, false);
+        recordInTheLog(folder.db());
+        QVERIFY(QFileInfo(folder.db() + QStringLiteral("-wal")).size() > 0);
+        std::unique_ptr<test::OtherConnection> reader;
+        if (obstacle == u"index") {
+            const QString index = folder.db() + QStringLiteral("-shm");
+            QFile::remove(index);
+            QVERIFY(QDir().mkpath(index + QStringLiteral("/dentro")));
+        } else if (obstacle == u"reader") {
+            reader = std::make_unique<test::OtherConnection>(folder.db(), "BEGIN; SELECT count(*) FROM BD_Eventos;");
+            QVERIFY(reader->ok());
+        } else {
+            const QString lock = folder.path() + QStringLiteral("painel.lock");
+            QFile::remove(lock);
+            QVERIFY(QDir().mkdir(lock));
+        }
+        const QMap<QString, QByteArray> before = files(folder.path());
+
+        if (said.isEmpty()) {
+            QCOMPARE(restoreDatabase(folder.path(), good).outcome, RestoreResult::Outcome::Unlockable);
+        } else {
+            try {
+                restoreDatabase(folder.path(), good);
+                QFAIL("restored");
+            } catch (const StorageError& e) {
+                QVERIFY2(e.text().contains(said), qPrintable(e.text()));
+            }
+        }
+        QVERIFY(files(folder.path()) == before);
+        reader.reset();
+        if (obstacle == u"index") QVERIFY(QDir(folder.db() + QStringLiteral("-shm")).removeRecursively());
+        QCOMPARE(eventCount(folder.db()), 1);
     }
 
     // Restore: refused under a running panel's lock and for a damaged copy,
