@@ -38,12 +38,15 @@ struct Run {
 // name (printf's %b: "bytes:12\\377"), which a QString argument cannot carry.
 const QString kBytes = QStringLiteral("bytes:");
 
-// Runs the tool with exactly `args` (add --dir yourself).
-Run runToolWith(const QStringList& args) {
-    // Qt's own notice about a missing runtime folder would mix with what the tool says.
+// Runs the tool with exactly `args` (add --dir yourself), in a session with
+// a runtime folder unless `session` is false (a timer, a terminal over ssh).
+Run runToolWith(const QStringList& args, bool session = true) {
     static QTemporaryDir runtime;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    if (session)
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    else
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     QProcess tool;
     tool.setProcessEnvironment(env);
     QString script = QStringLiteral("exec \"$0\"");
@@ -381,6 +384,18 @@ private slots:
             QVERIFY2(all.contains(QString::fromUtf8(option)), option);
     }
 
+    // Without a session's runtime folder the tool says only what it has to say.
+    void quietWithoutARuntimeFolder() {
+        test::DataFolder folder;
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("--help")},
+              QStringList{QStringLiteral("--dir"), folder.path(), QStringLiteral("--check")}}) {
+            const Run run = runToolWith(args, false);
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.err, QStringList());
+        }
+    }
+
     // A storage message keeps its hint on a line of its own: a bare carriage
     // return would send a terminal back over the start of the line.
     void storageTextsUseLineEnds() {
@@ -394,10 +409,11 @@ private slots:
     }
 
     // While a panel runs on the folder (it holds the folder's lock) or another
-    // launcher or tool prepares it, every command that writes is refused and
-    // every file keeps its bytes; --force never deletes Bd under a panel.
+    // launcher or tool prepares it, or where the folder's lock cannot be taken
+    // (a panel there would go unseen), every command that writes is refused
+    // and every file keeps its bytes; --force never deletes Bd under a panel.
     void busyFolderIsLeftAlone_data() {
-        QTest::addColumn<bool>("preparing");  // another preparer, not a panel
+        QTest::addColumn<QString>("holder");  // "panel", "preparer", or "none": painel.lock cannot be opened
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         const QList<std::pair<const char*, QStringList>> commands{
@@ -409,14 +425,16 @@ private slots:
             {"new folder", {}},
         };
         for (const auto& [name, args] : commands) {
-            QTest::addRow("panel open, %s", name) << false << args << 1;
-            QTest::addRow("being prepared, %s", name) << true << args << 1;
+            QTest::addRow("panel open, %s", name) << QStringLiteral("panel") << args << 1;
+            QTest::addRow("being prepared, %s", name) << QStringLiteral("preparer") << args << 1;
+            QTest::addRow("no lock, %s", name) << QStringLiteral("none") << args << 1;
         }
         // Nothing to write: not refused.
-        QTest::newRow("panel open, --if-missing") << false << QStringList{QStringLiteral("--if-missing")} << 0;
+        QTest::newRow("panel open, --if-missing")
+            << QStringLiteral("panel") << QStringList{QStringLiteral("--if-missing")} << 0;
     }
     void busyFolderIsLeftAlone() {
-        QFETCH(bool, preparing);
+        QFETCH(QString, holder);
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         test::DataFolder folder;
@@ -428,21 +446,31 @@ private slots:
         const std::filesystem::path fs(QDir::cleanPath(path).toStdU16String());
         PreparationLock preparer;
         InstanceLock panel;
-        QVERIFY(preparing ? preparer.acquire(fs, std::chrono::milliseconds(0)) && preparer.held()
-                          : panel.acquire(fs) && panel.held());
+        const QString lockFile = QDir(path).filePath(QStringLiteral("painel.lock"));
+        if (holder == u"none") {
+            QFile::remove(lockFile);
+            QVERIFY(QDir().mkdir(lockFile));
+        } else {
+            QVERIFY(holder == u"preparer" ? preparer.acquire(fs, std::chrono::milliseconds(0)) && preparer.held()
+                                          : panel.acquire(fs) && panel.held());
+        }
         const QMap<QString, QByteArray> before = contents(path);
 
         const Run run = runTool(path, args);
         QCOMPARE(run.exitCode, exitCode);
         if (exitCode != 0) {
-            const QString said = preparing
-                                     ? QStringLiteral(
-                                           "Outro programa (o painel sendo aberto pela primeira vez, ou esta "
-                                           "ferramenta) está preparando a pasta de dados %1; nada foi alterado. Tente "
-                                           "de novo quando ele terminar.")
-                                     : QStringLiteral(
-                                           "O Painel R2T6 está aberto com a pasta de dados %1; nada foi alterado. "
-                                           "Feche o painel e tente de novo.");
+            const QString said =
+                holder == u"preparer"
+                    ? QStringLiteral(
+                          "Outro programa (o painel sendo aberto pela primeira vez, ou esta ferramenta) está "
+                          "preparando a pasta de dados %1; nada foi alterado. Tente de novo quando ele terminar.")
+                : holder == u"panel"
+                    ? QStringLiteral(
+                          "O Painel R2T6 está aberto com a pasta de dados %1; nada foi alterado. Feche o painel e "
+                          "tente de novo.")
+                    : QStringLiteral(
+                          "Não foi possível travar a pasta de dados %1 (painel.lock não pôde ser aberto, ou a pasta "
+                          "não aceita a trava): um painel aberto nela não seria percebido. Nada foi alterado.");
             QCOMPARE(run.err, QStringList{said.arg(path)});
         } else {
             QCOMPARE(run.err, QStringList{});
@@ -452,6 +480,7 @@ private slots:
         // Once the panel has closed, the same command goes through.
         preparer.release();
         panel.release();
+        if (holder == u"none") QVERIFY(QDir().rmdir(lockFile));
         QCOMPARE(runTool(path, args).exitCode, 0);
     }
 

@@ -133,6 +133,17 @@ private slots:
             << QStringList{"--backup", "@/existente"} << 1 << QStringLiteral("já existe; nada foi gravado");
         QTest::newRow("backup, overwrite")
             << QStringList{"--backup", "@/existente", "--overwrite"} << 0 << QStringLiteral("gravada e conferida");
+        // The data folder's own files ("#"), however the name is spelled.
+        const QString live = QStringLiteral("da pasta de dados, que o painel usa; nada foi gravado.");
+        QTest::newRow("backup onto Bd") << QStringList{"--backup", "#/Bd", "--overwrite"} << 1 << live;
+        QTest::newRow("backup onto Bd's log") << QStringList{"--backup", "#/Bd-wal"} << 1 << live;
+        QTest::newRow("backup onto the history")
+            << QStringList{"--backup", "#/./Historico", "--overwrite"} << 1 << live;
+        QTest::newRow("backup onto the history's index") << QStringList{"--backup", "#/Historico-shm"} << 1 << live;
+        QTest::newRow("export onto Bd") << QStringList{"--export-events", "#/../%/Bd", "--overwrite"} << 1 << live;
+        QTest::newRow("export onto the lock")
+            << QStringList{"--export-events", "#/painel.lock", "--overwrite"} << 1 << live;
+        QTest::newRow("export through a link") << QStringList{"--export-events", "@/elo", "--overwrite"} << 1 << live;
         QTest::newRow("check") << QStringList{"--check"} << 0 << QStringLiteral("Nenhum problema encontrado em");
         QTest::newRow("check a damaged copy")
             << QStringList{"--check", "--file", "@/ruim"} << 1 << QStringLiteral("Problemas encontrados em");
@@ -162,7 +173,13 @@ private slots:
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("SQLite format 3");
         bad.close();
-        for (QString& a : args) a.replace(QStringLiteral("@"), out.path());
+        QVERIFY(QFile::link(folder.db(), out.filePath(QStringLiteral("elo"))));
+        for (QString& a : args) {
+            a.replace(QStringLiteral("@"), out.path());
+            a.replace(QStringLiteral("#"), folder.path());
+            a.replace(QStringLiteral("%"), QDir(folder.path()).dirName());
+        }
+        const QByteArray db = fileBytes(folder.db()), history = fileBytes(historyPath(folder.path()));
 
         const Run run = runTool(QStringList{QStringLiteral("--dir"), folder.path()} + args);
         QCOMPARE(run.exitCode, status);
@@ -171,11 +188,47 @@ private slots:
         QVERIFY2(all.contains(said.toUtf8()), all.constData());
         if (args.contains(QStringLiteral("--backup")) && status == 0)
             QVERIFY(databaseProblems(args.value(args.indexOf(QStringLiteral("--backup")) + 1)).isEmpty());
+        // Written only through the engine, never over.
+        QCOMPARE(fileBytes(folder.db()), db);
+        QCOMPARE(fileBytes(historyPath(folder.path())), history);
         if (!args.contains(QStringLiteral("--overwrite"))) {
             QFile kept(existing.fileName());
             QVERIFY(kept.open(QIODevice::ReadOnly));
             QCOMPARE(kept.readAll(), QByteArray("antigo"));
         }
+    }
+
+    // Standard output on a full disk: a report or a confirmation that did not
+    // arrive whole fails the run, and says so on standard error.
+    void outputCutShort_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("said");
+        const QString events = QStringLiteral("Não foi possível gravar os eventos: a saída padrão não aceitou tudo");
+        const QString lost = QStringLiteral("a saída padrão não aceitou tudo o que foi escrito");
+        QTest::newRow("ring to stdout") << QStringList{"--export-events", "-"} << events;
+        QTest::newRow("period to stdout") << QStringList{"--export-events", "-", "--from", "2026-12-01"} << events;
+        QTest::newRow("check") << QStringList{"--check"} << lost;
+        QTest::newRow("help") << QStringList{"--help"} << lost;
+    }
+    void outputCutShort() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, said);
+        test::DataFolder folder;
+        folder.addEvents(3);
+        appendToHistory(historyPath(folder.path()),
+                        {historyEvent(QStringLiteral("a"), QDateTime(QDate(2026, 12, 13), QTime(9, 0), Qt::UTC))});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QTemporaryDir runtime;
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.setStandardOutputFile(QStringLiteral("/dev/full"));
+        tool.start(initTool(), QStringList{QStringLiteral("--dir"), folder.path()} + args);
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY2(err.contains(said), qPrintable(err));
     }
 
     // The operator's report lands in the documents folder under its dated
@@ -469,6 +522,53 @@ private slots:
         QVERIFY2(run.err.contains(companion), qPrintable(run.err));
         QCOMPARE(fileBytes(folder.db()), before);
         QCOMPARE(historyEvents(history), 301);
+    }
+
+    // A restore refuses only a copy the panel cannot run on; faults of its
+    // records go in and are named, as the panel names them at start-up. A
+    // checked copy lying beside Bd (as an interrupted restore of an older
+    // version left it) is restored like any other and stays where it was.
+    void restoreTakesWhatThePanelRunsOn_data() {
+        QTest::addColumn<QString>("where");  // "#": the data folder, "@" another folder
+        QTest::addColumn<QByteArray>("damage");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        const QString faults =
+            QStringLiteral("Aviso: a cópia tem registros com problemas; o painel os aponta ao abrir:");
+        QTest::newRow("port with a space")
+            << QStringLiteral("@/copia.db") << QByteArray("UPDATE Bd_Valores SET Porta = '5000 ' WHERE Local = 'Sala';")
+            << 0 << faults;
+        QTest::newRow("one position twice")
+            << QStringLiteral("@/copia.db")
+            << QByteArray("UPDATE Bd_Valores SET Posicao_tela = '01' WHERE Local = 'Sala';") << 0
+            << QStringLiteral("- A posição 01 tem dois módulos: \"Casa\" e \"Sala\".");
+        QTest::newRow("no event table") << QStringLiteral("@/copia.db") << QByteArray("DROP TABLE BD_Eventos;") << 1
+                                        << QStringLiteral("não foi restaurada; nada foi alterado");
+        QTest::newRow("a checked copy beside Bd") << QStringLiteral("#/Bd.restaurando") << QByteArray() << 0
+                                                  << QStringLiteral("Banco de dados restaurado a partir de");
+    }
+    void restoreTakesWhatThePanelRunsOn() {
+        QFETCH(QString, where);
+        QFETCH(QByteArray, damage);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        test::DataFolder folder;
+        folder.addModule(test::moduleAt(1, 5000, QStringLiteral("Casa")));
+        folder.addModule(test::moduleAt(2, 5001, QStringLiteral("Sala")));
+        QTemporaryDir out;
+        const QString copy =
+            QString(where).replace(QStringLiteral("#/"), folder.path()).replace(QStringLiteral("@"), out.path());
+        QCOMPARE(runTool({QStringLiteral("--dir"), folder.path(), QStringLiteral("--backup"), copy}).exitCode, 0);
+        if (!damage.isEmpty()) sql(copy, damage.constData());
+        folder.exec(QStringLiteral("DELETE FROM Bd_Valores WHERE Local = 'Sala'"));
+        const QByteArray copied = fileBytes(copy);
+
+        const Run run = runTool({QStringLiteral("--dir"), folder.path(), QStringLiteral("--restore"), copy});
+        QCOMPARE(run.exitCode, status);
+        const QString all = QString::fromUtf8(run.out) + run.err;
+        QVERIFY2(all.contains(said), qPrintable(all));
+        QCOMPARE(folder.rowCount(kValoresTable), status == 0 ? 3 : 2);
+        QCOMPARE(fileBytes(copy), copied);
     }
 
     // The check names what is wrong with the history, of the folder and of a

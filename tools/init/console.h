@@ -11,10 +11,12 @@
 namespace r2t6 {
 
 // Writes `utf8` as it is (add the line ends) to `stream`, stdout or stderr.
-void writeText(std::FILE* stream, std::string_view utf8);
+// False when not all of it arrived (a full disk, a closed pipe): a report cut
+// short must not pass for a whole one.
+bool writeText(std::FILE* stream, std::string_view utf8);
 
 // Writes `bytes` to `stream` unchanged, whatever it is (no line-end or code-page
-// translation): a file's content sent to standard output.
-void writeBytes(std::FILE* stream, std::string_view bytes);
+// translation): a file's content sent to standard output. False as writeText.
+bool writeBytes(std::FILE* stream, std::string_view bytes);
 
 }  // namespace r2t6

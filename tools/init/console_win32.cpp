@@ -18,7 +18,7 @@ namespace r2t6 {
 // workstation), which neither the ANSI bytes of QString::toLocal8Bit nor UTF-8
 // match: the console gets wide characters instead, and everything else
 // (a pipe, a file) gets the UTF-8 bytes.
-void writeText(std::FILE* stream, std::string_view utf8) {
+bool writeText(std::FILE* stream, std::string_view utf8) {
     const HANDLE h = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (h != nullptr && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode) && !utf8.empty()) {
@@ -33,19 +33,18 @@ void writeText(std::FILE* stream, std::string_view utf8) {
             lines += c;
         }
         DWORD written = 0;
-        ::WriteConsoleW(h, lines.data(), DWORD(lines.size()), &written, nullptr);
-        return;
+        return ::WriteConsoleW(h, lines.data(), DWORD(lines.size()), &written, nullptr) && written == lines.size();
     }
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
-    std::fflush(stream);
+    const bool all = std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
+    return std::fflush(stream) == 0 && all && !std::ferror(stream);
 }
 
-void writeBytes(std::FILE* stream, std::string_view bytes) {
+bool writeBytes(std::FILE* stream, std::string_view bytes) {
     // Text mode would turn every LF into CRLF, so CRLF would arrive as CR CR LF.
     std::fflush(stream);
     _setmode(_fileno(stream), _O_BINARY);
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
+    const bool all = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    return std::fflush(stream) == 0 && all && !std::ferror(stream);
 }
 
 }  // namespace r2t6

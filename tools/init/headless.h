@@ -6,6 +6,13 @@
 
 namespace r2t6 {
 
-void preferHeadlessPlatform();
+// `display`: the run may show a box (the menu's export); where the session has
+// a display, the system's own platform is kept for it.
+void preferHeadlessPlatform(bool display);
+
+// After the application object is made: undoes what preferHeadlessPlatform()
+// set up only for choosing the platform, so the programs the tool starts get
+// the environment it was given.
+void platformChosen();
 
 }  // namespace r2t6

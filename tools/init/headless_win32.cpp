@@ -4,6 +4,8 @@ namespace r2t6 {
 
 // Windows always has its desktop, and the Windows build carries only its own
 // platform plug-in: nothing to choose.
-void preferHeadlessPlatform() {}
+void preferHeadlessPlatform(bool) {}
+
+void platformChosen() {}
 
 }  // namespace r2t6

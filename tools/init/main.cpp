@@ -17,10 +17,12 @@
 #include "storage/schema.h"
 #include "storage/table.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 using namespace r2t6;
 
@@ -78,13 +80,7 @@ const QList<Command>& commands() {
     return table;
 }
 
-// Texts from storage use a lone carriage return as the boxes' line break; a
-// terminal would go back to the start of the line instead.
-void print(FILE* f, QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    writeText(f, (text + QLatin1Char('\n')).toStdString());
-}
+void print(FILE* f, const QString& text) { say(f, text); }
 
 // A refusal that ends the run: what is wrong, as a sentence, then that nothing was written.
 QString nothingChanged(QString wrong) {
@@ -143,25 +139,27 @@ QString takeFolder(const QString& folder, PreparationLock& preparing, InstanceLo
                    "O Painel R2T6 está aberto com a pasta de dados %1; nada foi alterado. Feche o painel "
                    "e tente de novo.")
             .arg(shown);
+    // A folder that is there but cannot be locked (painel.lock unopenable, a
+    // network folder without locks): a running panel would go unseen. A folder
+    // still to be made has no panel.
+    if (!panel.held() && QFileInfo(folder).isDir())
+        return QStringLiteral(
+                   "Não foi possível travar a pasta de dados %1 (painel.lock não pôde ser aberto, ou a pasta não "
+                   "aceita a trava): um painel aberto nela não seria percebido. Nada foi alterado.")
+            .arg(shown);
     return {};
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    preferHeadlessPlatform();
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(kProgram);
-
+int run() {
     CommandLine options(optionTable());
     if (const QString wrong = options.parse(QCoreApplication::arguments().mid(1)); !wrong.isEmpty())
         return refuse(QStringLiteral("%1: %2\nUse --help para ver as opções.").arg(kProgram, wrong));
     if (options.helpAsked()) {
-        writeText(stdout, options
-                              .helpText(kProgram, QStringLiteral("Cria a pasta de dados do Painel R2T6 (banco de "
-                                                                 "dados Bd, histórico de eventos Historico e "
-                                                                 "imagens das lâmpadas)."))
-                              .toStdString());
+        // say() ends the text's last line itself.
+        say(stdout, options
+                        .helpText(kProgram, QStringLiteral("Cria a pasta de dados do Painel R2T6 (banco de dados Bd, "
+                                                           "histórico de eventos Historico e imagens das lâmpadas)."))
+                        .chopped(1));
         return 0;
     }
 
@@ -291,4 +289,24 @@ int main(int argc, char* argv[]) {
     } catch (const StorageError& e) {
         return refuse(e.text());
     }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // The menu's export shows its failure in a box, where there is a display.
+    preferHeadlessPlatform(
+        std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--export-report") == 0; }));
+    QApplication app(argc, argv);
+    platformChosen();
+    QCoreApplication::setApplicationName(kProgram);
+    const int status = run();
+    // A report or a confirmation that never arrived whole is a failure, whatever was done.
+    if (status == 0 && standardOutputLost()) {
+        print(stderr, QStringLiteral("%1: a saída padrão não aceitou tudo o que foi escrito (disco cheio ou saída "
+                                     "fechada).")
+                          .arg(kProgram));
+        return 1;
+    }
+    return status;
 }

@@ -16,6 +16,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -24,12 +26,20 @@
 namespace r2t6 {
 
 namespace {
-// Texts from storage break lines with a lone carriage return, as the boxes do.
+bool outputLost = false;
+}  // namespace
+
+// Texts from storage break lines with a lone carriage return, as the boxes do;
+// a terminal would go back to the start of the line instead.
 void say(std::FILE* f, QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    writeText(f, (text + QLatin1Char('\n')).toStdString());
+    if (!writeText(f, (text + QLatin1Char('\n')).toStdString()) && f == stdout) outputLost = true;
 }
+
+bool standardOutputLost() { return outputLost; }
+
+namespace {
 
 const QString kFrom = QStringLiteral("from");
 const QString kTo = QStringLiteral("to");
@@ -40,6 +50,40 @@ const QString kHistoryKeepDays = QStringLiteral("history-keep-days");
 const QString kHistoryMaxMb = QStringLiteral("history-max-mb");
 
 QString native(const QString& p) { return QDir::toNativeSeparators(p); }
+
+// The data folder's file that `target` would write over, or an empty text.
+// Those files are the panel's: a running panel would lose its later records
+// into a file that is no longer there, and a log or index left under a log's
+// name would be read into the database as its own. The lock file replaced
+// would let a second panel start. Compared by where the names lead (links,
+// "." and ".." followed), the names as Windows compares them.
+QString liveFileAt(const QString& folder, const QString& target) {
+    const QString data = QFileInfo(folder).canonicalFilePath();
+    if (data.isEmpty()) return {};
+    const QFileInfo t(target);
+    const bool inData = QFileInfo(t.absolutePath()).canonicalFilePath() == data;
+    const QString real = t.canonicalFilePath();
+    QStringList live{QDir(folder).filePath(QStringLiteral("painel.lock"))};
+    for (const QString& base : {databasePath(folder), historyPath(folder)})
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) live << base + QLatin1String(suffix);
+    for (const QString& file : live) {
+        const QFileInfo f(file);
+        if ((inData && t.fileName().compare(f.fileName(), Qt::CaseInsensitive) == 0) ||
+            (!real.isEmpty() && real == f.canonicalFilePath()))
+            return file;
+    }
+    return {};
+}
+
+// Says so when `target` is one of the data folder's own files; true then.
+bool refuseLiveFile(const QString& folder, const QString& target) {
+    const QString live = liveFileAt(folder, target);
+    if (live.isEmpty()) return false;
+    say(stderr, QStringLiteral("%1 é o arquivo %2 da pasta de dados, que o painel usa; nada foi gravado. Escolha "
+                               "outro arquivo.")
+                    .arg(native(target), native(live)));
+    return true;
+}
 
 // A date option as typed; false (after saying why) when it is not a date.
 bool dateOption(const CommandLine& options, const QString& opt, std::optional<QDate>& out) {
@@ -58,14 +102,14 @@ public:
     explicit CsvTarget(const QString& target) : toStdout_(target == u"-"), file_(target) {}
     bool open() { return toStdout_ || file_.open(QIODevice::WriteOnly); }
     bool write(const QByteArray& bytes) {
-        if (toStdout_) {
-            writeBytes(stdout, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-            return true;
-        }
+        if (toStdout_) return writeBytes(stdout, std::string_view(bytes.constData(), std::size_t(bytes.size())));
         return file_.write(bytes) == bytes.size();
     }
     bool commit() { return toStdout_ || file_.commit(); }
-    QString errorString() const { return file_.errorString(); }
+    QString errorString() const {
+        return toStdout_ ? QStringLiteral("a saída padrão não aceitou tudo (disco cheio ou saída fechada)")
+                         : file_.errorString();
+    }
 
 private:
     bool toStdout_;
@@ -108,6 +152,7 @@ int exportEvents(const CommandLine& options, const QString& folder) {
     }
     const QString target = options.value(QStringLiteral("export-events"));
     const bool toStdout = target == u"-";
+    if (!toStdout && refuseLiveFile(folder, target)) return 1;
     if (!toStdout && QFileInfo::exists(target) && !options.isSet(kOverwrite)) {
         say(stderr, QStringLiteral("O arquivo %1 já existe; nada foi gravado. Use --overwrite para substituí-lo.")
                         .arg(native(target)));
@@ -122,7 +167,8 @@ int exportEvents(const CommandLine& options, const QString& folder) {
     if (!fromHistory) rows = eventsBetween(readEvents(databasePath(folder)), from, to, &undated);
     CsvTarget out(target);
     const auto cannotWrite = [&] {
-        say(stderr, QStringLiteral("Não foi possível gravar %1: %2").arg(native(target), out.errorString()));
+        say(stderr, QStringLiteral("Não foi possível gravar %1: %2")
+                        .arg(toStdout ? QStringLiteral("os eventos") : native(target), out.errorString()));
         return 1;
     };
     if (!out.open() || !out.write(eventsCsv(rows))) return cannotWrite();
@@ -137,30 +183,42 @@ int exportEvents(const CommandLine& options, const QString& folder) {
 }
 
 // The operator's report: every event, into the documents folder under a name
-// of its own, opened with the desktop's program for CSV.
+// of its own, opened with the desktop's program for CSV. Run from the menu,
+// so a failure is also shown in a box where there is a display.
 int exportReport(const QString& db) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        say(stderr, QStringLiteral("Não foi possível achar a pasta de documentos do usuário."));
+    const auto fail = [](const QString& text) {
+        say(stderr, text);
+        const QString platform = QGuiApplication::platformName();
+        if (platform != u"offscreen" && platform != u"minimal") {
+            QString lines = text;
+            lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            QMessageBox::warning(nullptr, QStringLiteral("Exportar relatório de eventos"), lines);
+        }
         return 1;
-    }
+    };
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return fail(
+            QStringLiteral("Não foi possível achar a pasta de documentos do usuário; o relatório não foi "
+                           "gravado."));
     const QString stem = QStringLiteral("Relatorio R2T6 %1")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmm")));
     QString target = QDir(folder).filePath(stem + QStringLiteral(".csv"));
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = QDir(folder).filePath(QStringLiteral("%1 (%2).csv").arg(stem).arg(n));
-    const QByteArray csv = eventsCsv(readEvents(db));
+    QByteArray csv;
+    try {
+        csv = eventsCsv(readEvents(db));
+    } catch (const StorageError& e) {
+        return fail(QStringLiteral("Não foi possível ler os eventos; o relatório não foi gravado.\r\r") + e.text());
+    }
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
-        say(stderr, QStringLiteral("Não foi possível gravar %1: %2").arg(native(target), file.errorString()));
-        return 1;
-    }
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
+        return fail(QStringLiteral("Não foi possível gravar %1: %2").arg(native(target), file.errorString()));
     say(stdout, QStringLiteral("Relatório de eventos gravado em %1").arg(native(target)));
-    if (!openWithDesktop(target)) {
-        say(stderr,
+    if (!openWithDesktop(target))
+        return fail(
             QStringLiteral("O relatório foi gravado, mas não há programa para abri-lo: %1").arg(native(target)));
-        return 1;
-    }
     return 0;
 }
 
@@ -176,28 +234,34 @@ QString existsText(const QString& file) {
 int copyBoth(const QString& folder, const QString& target, bool overwrite) {
     const QString history = historyPath(folder);
     const QString companion = historyCompanion(target);
+    if (refuseLiveFile(folder, target) || refuseLiveFile(folder, companion)) return 1;
     const CopyReport r = backupDatabase(databasePath(folder), target, overwrite);
     say(stdout,
         QStringLiteral("Cópia de segurança gravada e conferida em %1 (%2 ms)").arg(native(target)).arg(r.elapsedMs));
-    if (QFileInfo::exists(companion)) {
-        if (!QFile::remove(companion)) {
-            say(stderr, QStringLiteral("Não foi possível substituir a cópia do histórico %1; ela não corresponde à "
-                                       "cópia do banco de dados e não deve ser restaurada com ela.")
-                            .arg(native(companion)));
-            return 1;
-        }
-        if (!QFileInfo::exists(history))
-            say(stdout, QStringLiteral("Cópia antiga do histórico apagada: %1").arg(native(companion)));
+    // A history copy left from an older copy would pass for this one's.
+    const auto dropOldCompanion = [&] {
+        if (!QFileInfo::exists(companion) || QFile::remove(companion)) return true;
+        say(stderr, QStringLiteral("Não foi possível apagar a cópia antiga do histórico %1; ela não corresponde à "
+                                   "cópia do banco de dados e não deve ser restaurada com ela.")
+                        .arg(native(companion)));
+        return false;
+    };
+    if (!QFileInfo::exists(history)) {
+        const bool old = QFileInfo::exists(companion);
+        if (!dropOldCompanion()) return 1;
+        if (old) say(stdout, QStringLiteral("Cópia antiga do histórico apagada: %1").arg(native(companion)));
+        return 0;
     }
-    if (!QFileInfo::exists(history)) return 0;
     try {
         // A history this program cannot read would make a copy no restore takes back.
         { HistoryFile ours(history, HistoryFile::Mode::Read); }
-        const CopyReport h = backupDatabase(history, companion, false);
+        // An older one is replaced in one step, as the database's copy is.
+        const CopyReport h = backupDatabase(history, companion, true);
         say(stdout, QStringLiteral("Cópia do histórico de eventos gravada e conferida em %1 (%2 ms)")
                         .arg(native(companion))
                         .arg(h.elapsedMs));
     } catch (const StorageError& e) {
+        dropOldCompanion();
         say(stderr, QStringLiteral("A cópia do banco de dados foi gravada, mas a do histórico de eventos não: %1")
                         .arg(e.text()));
         return 1;
@@ -207,6 +271,8 @@ int copyBoth(const QString& folder, const QString& target, bool overwrite) {
 
 int backup(const CommandLine& options, const QString& folder) {
     const QString target = options.value(QStringLiteral("backup"));
+    for (const QString& file : {target, historyCompanion(target)})
+        if (refuseLiveFile(folder, file)) return 1;
     for (const QString& file : {target, historyCompanion(target)})
         if (QFileInfo::exists(file) && !options.isSet(kOverwrite)) {
             say(stderr, existsText(file));
@@ -264,6 +330,12 @@ int restore(const CommandLine& options, const QString& folder) {
                                        "painel e tente de novo.")
                             .arg(native(folder)));
             return 1;
+        case RestoreResult::Outcome::Unlockable:
+            say(stderr, QStringLiteral("Não foi possível travar a pasta de dados %1 (painel.lock não pôde ser aberto, "
+                                       "ou a pasta não aceita a trava): um painel aberto nela não seria percebido. "
+                                       "Nada foi alterado.")
+                            .arg(native(folder)));
+            return 1;
         case RestoreResult::Outcome::CopyUnsound:
             say(stderr, QStringLiteral("A cópia %1 não foi restaurada; nada foi alterado. Problemas encontrados:")
                             .arg(native(copy)));
@@ -275,6 +347,10 @@ int restore(const CommandLine& options, const QString& folder) {
     QString line = QStringLiteral("Banco de dados restaurado a partir de %1").arg(native(copy));
     if (!r.keptAs.isEmpty()) line += QStringLiteral("; o anterior ficou em %1").arg(native(r.keptAs));
     say(stdout, line);
+    if (!r.recordFaults.isEmpty()) {
+        say(stderr, QStringLiteral("Aviso: a cópia tem registros com problemas; o painel os aponta ao abrir:"));
+        for (const QString& p : r.recordFaults) say(stderr, QStringLiteral("- ") + p);
+    }
     if (r.history.isEmpty()) {
         say(stdout, QStringLiteral("O histórico de eventos ficou como estava: não há cópia do histórico ao lado da "
                                    "cópia (%1).")

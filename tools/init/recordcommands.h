@@ -9,8 +9,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 
 namespace r2t6 {
+
+// Prints `text` and a line end on `f` (stdout or stderr); the lone carriage
+// returns of storage's texts become line ends.
+void say(std::FILE* f, QString text);
+// Whether a line said on standard output did not all arrive (a full disk, a
+// closed pipe): the run then did not do what it says it did.
+bool standardOutputLost();
 
 // Their options, in the order the help lists them.
 QList<OptionEntry> recordOptionEntries();
