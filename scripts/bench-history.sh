@@ -73,7 +73,7 @@ if [ "$only" != files ]; then
   # moves alike (the runs above differ by the panel's other work as well).
   for run in record-on-1 record-on-2; do
     keep=$(callgrind_annotate --inclusive=yes "$out/$run.callgrind" 2>/dev/null |
-      awk '/HistoryWriter::keep/ { gsub(",", "", $1); print $1; exit }')
+      awk '/HistoryWriter::keep/ && !seen { gsub(",", "", $1); print $1; seen = 1 }')
     total=$(awk '/^summary:/ { print $2 }' "$out/$run.callgrind")
     awk -v k="${keep:-0}" -v t="$total" -v r="$run" 'BEGIN {
       printf "%s: the history %.2f M of %.2f M, on/off in the same run %.3f\n", r, k / 1e6, t / 1e6, t / (t - k) }'
