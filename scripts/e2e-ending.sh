@@ -2,7 +2,8 @@
 # The panel ended from outside, as a logoff, a shutdown, a kill or a lost
 # display end it, then started again: the real program on a real X server
 # (Xvfb), one simulated module connected by a click, its inputs changing.
-# Also the endings that arrive while a box or a dialog is open, the exit with
+# Also the endings that arrive while a box, a dialog or a right-click menu is
+# open, the exit with
 # the file held by another program, and the alarm on a stuck sound device.
 # Checked in the file: an orderly ending (SIGTERM, SIGHUP, SIGINT, the X server
 # gone) records the disconnection and ends with status 0 within about 2 s; a
@@ -21,8 +22,8 @@ bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3
 
 # The parts of the table, in the order a lane runs them, and how many times
 # each starts the panel (what a part costs: the splash alone holds 3 s).
-parts_all=(boxes exit_click startup_box locked sound signals kill xserver)
-declare -A starts=([boxes]=7 [exit_click]=1 [startup_box]=4 [locked]=2 [sound]=1 [signals]=3 [kill]=4 [xserver]=1)
+parts_all=(boxes menus exit_click startup_box locked sound signals kill xserver)
+declare -A starts=([boxes]=7 [menus]=3 [exit_click]=1 [startup_box]=4 [locked]=2 [sound]=1 [signals]=3 [kill]=4 [xserver]=1)
 read -r -a parts <<<"${R2T6_ENDING_PARTS:-${parts_all[*]}}"
 for part in "${parts[@]}"; do
   [ -n "${starts[$part]:-}" ] || {
@@ -237,6 +238,58 @@ part_boxes() {
     connections_closed
     numbered_after_newest
     sqlite3 "$db" "UPDATE Bd_Valores SET Senha_conecta = '' WHERE Ns = '10001'"
+    next_start_opens
+  done
+}
+# The panel's open menus: Qt's popups, the windows it shows past the window
+# manager (override-redirect).
+popup_menus() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$panel" --name '.*' 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$w"
+  done
+}
+# right_click_in WINDOW DX DY: a right-click at that point of the window, which opens a menu.
+right_click_in() {
+  local X Y WIDTH HEIGHT
+  geometry_of "$1"
+  pointer_to $((X + $2)) $((Y + $3)) && xdotool click 3
+  until_ok 5 '[ -n "$(popup_menus)" ]'
+}
+# Openers of the menus: Qt's own, each running a loop of its own until it is dismissed.
+open_help_scrollbar_menu() {
+  xdotool key F1
+  until_ok 5 '[ -n "$(window_named AJUDA)" ]' || return 1
+  local X Y WIDTH HEIGHT
+  geometry_of "$(window_named AJUDA)"
+  right_click_in "$(window_named AJUDA)" $((WIDTH - 6)) $((HEIGHT / 2))
+}
+open_help_text_menu() {
+  xdotool key F1
+  until_ok 5 '[ -n "$(window_named AJUDA)" ]' || return 1
+  right_click_in "$(window_named AJUDA)" 100 100
+}
+open_report_scrollbar_menu() {
+  open_report || return 1
+  local X Y WIDTH HEIGHT
+  geometry_of "$(window_named "Relat.*")"
+  # The grid sits 10 from the window's edges, its scroll bar at its right.
+  right_click_in "$(window_named "Relat.*")" $((WIDTH - 18)) 240
+}
+
+# Endings that arrive while a right-click menu is open: the menu closes, its
+# loop returns, and the panel ends as under a box.
+part_menus() {
+  local row
+  for row in help_scrollbar_menu help_text_menu report_scrollbar_menu; do
+    step "SIGTERM com o menu de $row aberto"
+    start_panel
+    "open_$row" || fail "o menu de $row não abriu"
+    t0=$(date +%s%N)
+    kill -TERM "$panel"
+    ended_in_time "$t0"
+    connections_closed
+    numbered_after_newest
     next_start_opens
   done
 }

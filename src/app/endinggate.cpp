@@ -29,13 +29,29 @@ void EndingGate::enterMainLoop() {
     QTimer::singleShot(0, this, [this] { inMainLoop_ = true; });
 }
 
-void EndingGate::rejectOpenDialogs() {
-    QList<QPointer<QDialog>> open;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) open << d;
+void EndingGate::closeOpenWindows() {
+    // Popups first: a menu's own loop (a right-click menu runs one) may sit on
+    // top of a dialog's. A popup that refuses to close stops the walk.
+    for (QWidget* popup = QApplication::activePopupWidget(); popup;) {
+        popup->close();
+        QWidget* next = QApplication::activePopupWidget();
+        if (next == popup) break;
+        popup = next;
+    }
+    QList<QPointer<QDialog>> dialogs;
+    QList<QPointer<QWidget>> modal;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (auto* d = qobject_cast<QDialog*>(w))
+            dialogs << d;
+        else if (w->isModal())
+            modal << w;  // its caller's loop ends when it closes
+    }
     // Innermost first, though each only ends its own loop.
-    for (auto it = open.rbegin(); it != open.rend(); ++it)
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
         if (*it) (*it)->reject();
+    for (auto it = modal.rbegin(); it != modal.rend(); ++it)
+        if (*it) (*it)->close();
 }
 
 void EndingGate::tryRun() {
@@ -48,7 +64,7 @@ void EndingGate::tryRun() {
         return;
     }
     // Also whatever a caller opened after its box was closed.
-    rejectOpenDialogs();
+    closeOpenWindows();
     QTimer::singleShot(kRetryMs, this, [this] { tryRun(); });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// An ending from outside (a signal) may arrive while a box, a dialog or another
-// nested event loop is open, or before the main loop has started. The gate
-// closes those windows as rejections, so every caller waiting on one gets its
+// An ending from outside (a signal) may arrive while a box, a dialog, a menu or
+// another nested event loop is open, or before the main loop has started. The
+// gate closes those windows (dialogs as rejections, menus as if dismissed), so every caller waiting on one gets its
 // answer and returns, and runs the closing sequence only once the stack is
 // back in the main loop: nothing the sequence stops is then still in a
 // caller's hands. From the first request the panel starts nothing new, and
@@ -28,8 +28,9 @@ public:
     // Called right before QApplication::exec(): the sequence waits for it.
     void enterMainLoop();
 
-    // Closes every open dialog and message box as a rejection.
-    static void rejectOpenDialogs();
+    // Closes every open popup (menus, lists), every dialog and message box as a
+    // rejection, and every other modal window: each nested loop they run returns.
+    static void closeOpenWindows();
 
 private:
     void tryRun();

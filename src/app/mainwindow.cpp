@@ -377,7 +377,7 @@ void TQLM_Mobile::closeWindows() {
     closeAllowed_ = true;
     // No box outlives the window: nobody would answer it, and the process
     // would wait for it.
-    EndingGate::rejectOpenDialogs();
+    EndingGate::closeOpenWindows();
     report_->close();
     history_->close();
     help_->close();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace r2t6 {
@@ -51,6 +52,26 @@ bool FunctionKeys::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+// Input that only dismisses a popup (a menu, a list): Escape, or a press
+// outside it. A popup runs on until dismissed, some in a loop of their own
+// that the ending waits for, so this input still reaches it.
+bool dismissesPopup(const QWidget* window, const QEvent* event) {
+    if (window->windowType() != Qt::Popup) return false;
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return !window->geometry().contains(static_cast<const QMouseEvent*>(event)->globalPosition().toPoint());
+        default:
+            return false;
+    }
+}
+}  // namespace
+
 InputWhileLeaving::InputWhileLeaving(QObject* parent, std::function<bool()> leaving)
     : QObject(parent), leaving_(std::move(leaving)) {}
 
@@ -72,7 +93,8 @@ bool InputWhileLeaving::eventFilter(QObject* watched, QEvent* event) {
     }
     // Widgets take their input from their window's events: filtered there.
     if (!watched->isWidgetType() || !leaving_()) return false;
-    return !qobject_cast<QMessageBox*>(static_cast<QWidget*>(watched)->window());
+    const QWidget* window = static_cast<QWidget*>(watched)->window();
+    return !qobject_cast<const QMessageBox*>(window) && !dismissesPopup(window, event);
 }
 
 }  // namespace r2t6

@@ -46,8 +46,9 @@ private:
 };
 
 // While `leaving` says so, mouse, wheel and key input reaches only message
-// boxes (the operator still reads and answers what went wrong): nothing else
-// is started, whichever window it was meant for.
+// boxes (the operator still reads and answers what went wrong), and popups only
+// the Escape or the press outside that closes them: nothing else is started,
+// whichever window it was meant for.
 class InputWhileLeaving : public QObject {
 public:
     InputWhileLeaving(QObject* parent, std::function<bool()> leaving);
