@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures in docs/: the control tab with three simulated
-# modules connected and lamps lit, the event report, and the configuration tab.
+# modules connected and lamps lit, the event report, the configuration tab, and
+# a field's right-click menu there (Qt's own texts, in Portuguese).
 # Runs the panel on a virtual display (Xvfb) and works it with the mouse and
 # keyboard (xdotool), as an operator would. BUILD_DIR chooses the build folder;
 # SHOTS_DIR where the pictures go (default docs/); PREBUILT=1 takes BUILD_DIR as
@@ -87,7 +88,7 @@ geometry_of "$box"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key Return
 sleep 1.5
 geometry_of "$main"
-panel_layout 5 "${WIDTH}x$HEIGHT" --config ComboBoxLocal
+panel_layout 5 "${WIDTH}x$HEIGHT" --config ComboBoxLocal EditLocal
 # Choose the first location in "Selecione local" to show its record.
 read -r x y <<<"$(panel_widget_point ComboBoxLocal)"
 click "$x" "$y"
@@ -96,3 +97,10 @@ xdotool type --delay 80 Port && xdotool key Return  # "Portaria", found in the l
 xdotool mousemove $((X + WIDTH - 40)) $((Y + HEIGHT - 10))
 sleep 1
 picture "$main" painel-configuracao.png
+
+# The location's name field, right-clicked near its left end (the menu opens
+# to the right of the pointer and stays inside the picture): Qt's menu of the field.
+read -r x y <<<"$(panel_widget_point EditLocal)"
+xdotool mousemove $((x - 80)) "$y" click 3
+sleep 0.8
+picture "$main" painel-menu.png

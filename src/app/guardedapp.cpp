@@ -3,10 +3,20 @@
 #include "core/dispatch.h"
 
 #include <QFont>
+#include <QTranslator>
 
 namespace r2t6 {
 
+bool installQtTexts() {
+    auto* texts = new QTranslator(qApp);
+    if (texts->load(QStringLiteral(":/traducoes/qtbase_pt_BR.qm")) && QCoreApplication::installTranslator(texts))
+        return true;
+    delete texts;
+    return false;
+}
+
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    if (!installQtTexts()) qWarning("Textos do Qt em português não carregados: ficam em inglês.");
     // Windows gives its interface font (Segoe UI). Where that family is not
     // installed (wine without its own fonts) the matcher would fall to a serif
     // face; the next sans-serif family present reads as intended instead.
