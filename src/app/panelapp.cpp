@@ -101,9 +101,12 @@ Startup PanelApp::start(ControlPanel& panel, ReportWindow& report, ConnectPasswo
             if (outputs_ && settingsLoaded_ && !leaving()) outputs_->outputClick(p, n);
         });
     });
+    // A password dialog's answer may come in the pass that begins an ending.
+    report.setLeaving([this] { return leaving(); });
     Startup s;
     try {
         open(panel, report, asker);
+        link_->setLeaving([this] { return leaving(); });
         report.setEventLog(log_.get());
         log_->prepareTable();
         log_->fillGrid();

@@ -104,8 +104,9 @@ void LinkController::connectClick(int p) {
     if (!senhaConecta_.isEmpty()) {
         st_.Senha_conecta_ok = false;
         st_.Senha_conecta_ok = asker_.ask(senhaConecta_);
-        // The panel may have begun closing while the dialog was open.
-        if (stopped_) return;
+        // The panel may have begun closing while the dialog was open, or in the
+        // same pass that answered it: nothing is started then.
+        if (stopped_ || (leaving_ && leaving_())) return;
         if (!st_.Senha_conecta_ok) {
             setState(p, estado::SenhaIncorreta);
             return;

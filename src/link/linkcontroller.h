@@ -79,6 +79,9 @@ public:
     // on. The controller stays usable for callers that still hold it.
     void stop();
     bool stopped() const { return stopped_; }
+    // Whether the panel is on its way out, asked again once the connection
+    // password dialog has returned.
+    void setLeaving(std::function<bool()> leaving) { leaving_ = std::move(leaving); }
 
     // Runs after a record was loaded by SelecionaLocal (enables the configuration
     // tab's delete and save images).
@@ -102,6 +105,7 @@ private:
     QString senhaConecta_;  // Senha_conecta of the record SelecionaLocal made current
     StayAwake awake_;       // held while any position is connected
     bool stopped_ = false;
+    std::function<bool()> leaving_;
 };
 
 }  // namespace r2t6

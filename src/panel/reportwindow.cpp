@@ -201,7 +201,8 @@ void ReportWindow::Button1Click() {
     // Only a password typed in this showing may delete.
     Apagar = false;
     Apagar = dialog_->askMatches(st_.SenhaSoftware);
-    if (!Apagar || !log_) return;
+    // An ending requested while the dialog was open, or in the pass that answered it, deletes nothing.
+    if (!Apagar || !log_ || (leaving_ && leaving_())) return;
     log_->deleteAll();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 
 class QPushButton;
 class QTimer;
@@ -39,6 +40,8 @@ public:
     ~ReportWindow() override;
 
     void setEventLog(EventLog* log) { log_ = log; }
+    // Whether the panel is on its way out, asked again once the delete password dialog has returned.
+    void setLeaving(std::function<bool()> leaving) { leaving_ = std::move(leaving); }
 
     // EventView
     void setCaption(const QString& caption) override;
@@ -65,6 +68,7 @@ protected:
 private:
     PainelState& st_;
     EventLog* log_ = nullptr;
+    std::function<bool()> leaving_;
     DeletePasswordDialog* dialog_ = nullptr;
     int scrollPending_ = -1;  // row to bring into view once the window shows
 };

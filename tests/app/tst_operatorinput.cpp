@@ -11,7 +11,9 @@
 #include "dialogs/helpwindow.h"
 #include "dialogs/messagebox.h"
 #include "link/linkcontroller.h"
+#include "panel/connectpassworddialog.h"
 #include "panel/controlpanel.h"
+#include "panel/deletepassworddialog.h"
 #include "panel/historywindow.h"
 #include "panel/reportwindow.h"
 #include "storage/modulerecords.h"
@@ -627,6 +629,49 @@ private slots:
             QVERIFY(!link.client(1).isOpen());
         }
         QCOMPARE(countEvents(folder, QStringLiteral("Desconexão")), 1);
+    }
+
+    // The right password confirmed, and in the same pass the panel begins to
+    // leave (a signal's first step): the answer starts nothing.
+    void endingAsAPasswordIsConfirmedStartsNothing_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("connection password") << "connect";
+        QTest::newRow("delete password") << "delete";
+    }
+    void endingAsAPasswordIsConfirmedStartsNothing() {
+        QFETCH(QString, dialog);
+        test::DataFolder folder;
+        test::Simulator sim({QStringLiteral("0")});
+        test::ModuleRecord m = test::moduleAt(1, sim.port(0), QStringLiteral("Doca"));
+        m.senha = QStringLiteral("abc");
+        folder.addModule(m);
+        folder.addEvents(5);
+        auto w = shownPanel(folder.path());
+        const auto eventsBefore = folder.rows(kEventosTable);
+        const bool connect = dialog == u"connect";
+        QDialog* box = connect ? static_cast<QDialog*>(&w->connectPasswordDialog()) : w->reportWindow().senhaApaga();
+        const QString password = connect ? m.senha : w->state().SenhaSoftware;
+        bool answered = false;
+        QTimer::singleShot(0, box, [&] {
+            QTRY_VERIFY(box->isVisible());
+            QLineEdit* field = connect ? w->connectPasswordDialog().Edit1 : w->reportWindow().senhaApaga()->Edit1;
+            QTest::keyClicks(field, password);
+            QTest::keyClick(field, Qt::Key_Return);
+            w->beginLeaving();
+            answered = true;
+        });
+        if (connect) {
+            test::clickAt(w.get(), test::cellPoint(w->panel(), w.get(), 1, Cell::Connection));
+        } else {
+            QTest::keyClick(w.get(), Qt::Key_F2);
+            QTRY_VERIFY(w->reportWindow().isVisible());
+            click(w->reportWindow().Button1);
+        }
+        QTRY_VERIFY(answered);
+        QVERIFY(!box->isVisible());
+        QTest::qWait(100);
+        QVERIFY(!w->link().client(1).isOpen());
+        QCOMPARE(folder.rows(kEventosTable), eventsBefore);
     }
 
     // ---- the exit image ---------------------------------------------------------
