@@ -254,8 +254,10 @@ void TQLM_Mobile::setSizeCentered(int w, int h, int dy) {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect desk = s ? s->geometry() : QRect(0, 0, 1920, 1080);
     // Integer division truncates toward zero, as the placement rule wants;
-    // where that place or size leaves the available area, the nearest that does not.
-    placeOnScreen(this, QPoint((desk.width() - w) / 2, (desk.height() - h) / 2 + dy), QSize(w, h));
+    // where that place or size leaves the available area, the nearest that does
+    // not. From the screen's own corner: a second monitor (or one left of the
+    // main one, at negative x) keeps the window.
+    placeOnScreen(this, desk.topLeft() + QPoint((desk.width() - w) / 2, (desk.height() - h) / 2 + dy), QSize(w, h));
 }
 
 void TQLM_Mobile::resizeOnScreen(int w, int h) {
