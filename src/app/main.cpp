@@ -41,6 +41,8 @@ int main(int argc, char* argv[]) {
     // A logoff, a shutdown or a signal: disconnected, recorded and stored as by the exit image.
     r2t6::watchForEnding(&ending, {[&ending] { ending.request(); },
                                    [&shown] {
+                                       // No box can come up any more: what went wrong goes to the standard error.
+                                       r2t6::setMessageSink(nullptr);
                                        if (shown) shown->endFromOutside(false);
                                    }});
 

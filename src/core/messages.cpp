@@ -29,7 +29,9 @@ MessageSink* messageSink() { return current; }
 
 void MessageSink::post(MessageKind kind, const QString& text) {
     // Texts waiting for their box; the box itself keeps one open per error text.
-    static QStringList waiting;
+    // Never destroyed: an exit handler that stores (the display gone) may still
+    // post, after the destructors of statics made later than it have run.
+    static QStringList& waiting = *new QStringList;
     const QString key = QString::number(int(kind)) + QLatin1Char(':') + text;
     if (waiting.contains(key)) return;
     waiting.append(key);
