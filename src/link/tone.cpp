@@ -1,6 +1,7 @@
 #include "link/tone.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -33,7 +34,9 @@ public:
 }  // namespace
 
 ToneClock& steadyToneClock() {
-    static SteadyToneClock clock;
+    // Never destroyed: a tone thread left to the process may still ask it the
+    // time while the program's statics go.
+    static SteadyToneClock& clock = *new SteadyToneClock;
     return clock;
 }
 
@@ -77,6 +80,29 @@ bool DeviceTone::play(ToneClock::time_point deadline) {
     }
 }
 
+namespace {
+
+// The device as a tone thread reaches it: once the thread has been left to the
+// process, a call that comes back from the device leads to no further one.
+class LeftBehindGuard : public ToneDevice {
+public:
+    LeftBehindGuard(std::unique_ptr<ToneDevice> device, std::shared_ptr<const std::atomic<bool>> left)
+        : device_(std::move(device)), left_(std::move(left)) {}
+    int sampleRate() const override { return device_->sampleRate(); }
+    bool open() override { return !*left_ && device_->open(); }
+    bool start(const std::vector<std::int16_t>& samples) override { return !*left_ && device_->start(samples); }
+    Progress poll(std::chrono::milliseconds wait) override { return *left_ ? Progress::Failed : device_->poll(wait); }
+    void abandon() override {
+        if (!*left_) device_->abandon();
+    }
+
+private:
+    std::unique_ptr<ToneDevice> device_;
+    std::shared_ptr<const std::atomic<bool>> left_;
+};
+
+}  // namespace
+
 struct ToneThread::Shared {
     std::mutex m;
     std::condition_variable cv;
@@ -85,6 +111,8 @@ struct ToneThread::Shared {
     bool busy = false;                  // asked or playing
     bool quit = false;
     bool ended = false;  // the thread has let go of the device
+    // Set when the thread is left to the process; read by the device's guard.
+    std::shared_ptr<std::atomic<bool>> left = std::make_shared<std::atomic<bool>>(false);
 
     void run() {
         std::unique_lock lock(m);
@@ -98,6 +126,10 @@ struct ToneThread::Shared {
             busy = false;
             cv.notify_all();
         }
+        // Left to the process: the program may be ending and its libraries
+        // going away, so the device is neither closed nor freed, and the thread
+        // waits here until the process ends it.
+        if (*left) cv.wait(lock, [] { return false; });
         lock.unlock();
         inner.reset();  // closes the device here too
         lock.lock();
@@ -106,18 +138,27 @@ struct ToneThread::Shared {
     }
 };
 
-ToneThread::ToneThread(std::unique_ptr<ToneOutput> inner) : shared_(std::make_shared<Shared>()) {
+ToneThread::ToneThread(std::unique_ptr<ToneOutput> inner, std::shared_ptr<std::atomic<bool>> left)
+    : shared_(std::make_shared<Shared>()) {
     shared_->inner = std::move(inner);
-    // The thread keeps what it shares alive, also once it is left to the system.
-    std::thread([s = shared_] { s->run(); }).detach();
+    if (left) shared_->left = std::move(left);
+    // The thread keeps what it shares alive, also once it is left to the process.
+    thread_ = std::thread([s = shared_] { s->run(); });
 }
 
 ToneThread::~ToneThread() {
     std::unique_lock lock(shared_->m);
     shared_->quit = true;
     shared_->cv.notify_all();
-    // A device that never returns keeps its thread: the process ends without it.
-    shared_->cv.wait_for(lock, kWaitFor, [this] { return shared_->ended; });
+    if (shared_->cv.wait_for(lock, kWaitFor, [this] { return shared_->ended; })) {
+        lock.unlock();
+        thread_.join();  // gone before the program goes on: nothing of it runs at exit
+        return;
+    }
+    // A device that never returns keeps its thread: the process ends without
+    // it, and it touches nothing from here on.
+    *shared_->left = true;
+    thread_.detach();
 }
 
 void ToneThread::TocarSom() {
@@ -131,7 +172,9 @@ void ToneThread::TocarSom() {
 }
 
 std::unique_ptr<ToneOutput> makeThreadedTone(std::unique_ptr<ToneDevice> device) {
-    return std::make_unique<ToneThread>(std::make_unique<DeviceTone>(std::move(device)));
+    auto left = std::make_shared<std::atomic<bool>>(false);
+    auto tone = std::make_unique<DeviceTone>(std::make_unique<LeftBehindGuard>(std::move(device), left));
+    return std::make_unique<ToneThread>(std::move(tone), std::move(left));
 }
 
 }  // namespace r2t6

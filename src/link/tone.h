@@ -1,9 +1,11 @@
 #pragma once
 // The alarm tone: one beep of 1000 Hz lasting 100 ms that returns when it has ended.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace r2t6 {
@@ -90,12 +92,15 @@ private:
 // even opening and closing). The caller waits for a beep at most kWaitFor; a
 // beep asked for while the thread is still held by an earlier one is skipped
 // at once. At destruction the caller waits up to kWaitFor for the thread to
-// let go of the device, else leaves it to the system with the device.
+// let go of the device and joins it, else leaves it to the process with the
+// device: `left` is set then, and from there the thread neither closes nor
+// frees the device, so nothing of it runs while the program's libraries go.
 class ToneThread : public ToneOutput {
 public:
     static constexpr std::chrono::milliseconds kWaitFor{kToneMs + 50};
 
-    explicit ToneThread(std::unique_ptr<ToneOutput> inner);
+    // left: set when the thread is left behind (the inner tone's device guard reads it).
+    explicit ToneThread(std::unique_ptr<ToneOutput> inner, std::shared_ptr<std::atomic<bool>> left = nullptr);
     ~ToneThread() override;
     ToneThread(const ToneThread&) = delete;
     ToneThread& operator=(const ToneThread&) = delete;
@@ -105,6 +110,7 @@ public:
 
 private:
     std::shared_ptr<Shared> shared_;
+    std::thread thread_;
 };
 
 // The system's sound device (ALSA's default device, or the Windows wave

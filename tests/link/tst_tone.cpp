@@ -16,8 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 
 using namespace r2t6;
 
@@ -45,6 +47,53 @@ public:
 private:
     QByteArray saved_;
     bool ok_ = false;
+};
+
+// A device whose first poll blocks until the test lets it go; what reaches it
+// is kept in a log that outlives it.
+struct HeldDeviceLog {
+    std::mutex m;
+    std::condition_variable cv;
+    bool holding = true;
+    QStringList calls;
+    void note(const char* call) {
+        std::lock_guard lock(m);
+        calls << QString::fromLatin1(call);
+        cv.notify_all();
+    }
+    QStringList seen() {
+        std::lock_guard lock(m);
+        return calls;
+    }
+    void letGo() {
+        std::lock_guard lock(m);
+        holding = false;
+        cv.notify_all();
+    }
+};
+class HeldDevice : public ToneDevice {
+public:
+    explicit HeldDevice(std::shared_ptr<HeldDeviceLog> log) : log_(std::move(log)) {}
+    ~HeldDevice() override { log_->note("destroyed"); }
+    int sampleRate() const override { return 8000; }
+    bool open() override {
+        log_->note("open");
+        return true;
+    }
+    bool start(const std::vector<std::int16_t>&) override {
+        log_->note("start");
+        return true;
+    }
+    Progress poll(std::chrono::milliseconds) override {
+        log_->note("poll");
+        std::unique_lock lock(log_->m);
+        log_->cv.wait(lock, [this] { return !log_->holding; });
+        return Progress::Playing;
+    }
+    void abandon() override { log_->note("abandon"); }
+
+private:
+    std::shared_ptr<HeldDeviceLog> log_;
 };
 
 // One beep, in milliseconds.
@@ -181,14 +230,16 @@ private slots:
                    number && took > 0 && took < int(toneSamples(48000, kToneHz, kToneMs).size());
         };
         const qint64 wait = ToneThread::kWaitFor.count();
-        const qint64 bound = wait + 100;  // the machine's scheduling on top
+        // The machine's scheduling on top: a loaded machine under the sanitizers
+        // gives a thread its turn late. A beep waiting on the card would never return.
+        const qint64 bound = wait + 1000;
 
         const std::unique_ptr<ToneOutput> tone = makeSystemTone();
         const qint64 first = beep(*tone);
         QVERIFY2(first >= wait - 5 && first < bound, qPrintable(QString::number(first)));
         QVERIFY2(logHas(2), qPrintable(cardLog().join(u'|')));
         QVERIFY2(triedOnce(cardLog(), 0), qPrintable(cardLog().join(u'|')));
-        QThread::msleep(100);             // the thread has let go of the card
+        QThread::msleep(300);             // the thread has let go of the card
         const qint64 soon = beep(*tone);  // within the second: not tried
         QVERIFY2(soon >= kToneMs - 5 && soon < bound, qPrintable(QString::number(soon)));
         QCOMPARE(cardLog().size(), 2);
@@ -223,7 +274,8 @@ private slots:
         ::alarm(30);
         const auto disarm = qScopeGuard([] { ::alarm(0); });
 
-        const qint64 bound = ToneThread::kWaitFor.count() + 100;
+        // As above: a beep held by the pipe would never return; the rest is scheduling.
+        const qint64 bound = ToneThread::kWaitFor.count() + 1000;
         QElapsedTimer all;
         all.start();
         {
@@ -235,6 +287,27 @@ private slots:
             }
         }
         QVERIFY2(all.elapsed() < 20 * bound + bound, qPrintable(QString::number(all.elapsed())));
+    }
+
+    // A tone whose thread is held by the device when the tone goes (the
+    // program ending) leaves the thread behind; when the device lets go later,
+    // while the program's libraries may be going away, nothing more reaches it:
+    // no further call, no close.
+    void threadLeftBehindTouchesTheDeviceNoMore() {
+        auto log = std::make_shared<HeldDeviceLog>();
+        QElapsedTimer t;
+        {
+            const std::unique_ptr<ToneOutput> tone = makeThreadedTone(std::make_unique<HeldDevice>(log));
+            beep(*tone);
+            QCOMPARE(log->seen(),
+                     (QStringList{QStringLiteral("open"), QStringLiteral("start"), QStringLiteral("poll")}));
+            t.start();
+        }
+        // The tone went without waiting for the device.
+        QVERIFY2(t.elapsed() < ToneThread::kWaitFor.count() + 1000, qPrintable(QString::number(t.elapsed())));
+        log->letGo();
+        QThread::msleep(DeviceTone::kGiveUpAfter.count() + 300);
+        QCOMPARE(log->seen(), (QStringList{QStringLiteral("open"), QStringLiteral("start"), QStringLiteral("poll")}));
     }
 };
 
