@@ -19,11 +19,18 @@ std::unique_ptr<QTemporaryDir>& runtimeDir() {
 }  // namespace
 
 // Run from a terminal, a package script or a session without X: offscreen,
-// unless the caller chose a platform or a box is wanted on a display there is.
+// unless the caller chose a platform. A box wanted on the session's display
+// gets it, offscreen behind it should the display not answer: the export
+// itself needs none.
 void preferHeadlessPlatform(bool display) {
-    const bool hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !(display && hasDisplay))
-        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        QByteArray platform("offscreen");
+        if (display && !qEnvironmentVariableIsEmpty("DISPLAY"))
+            platform = "xcb;offscreen";
+        else if (display && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            platform = "wayland;offscreen";
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         runtimeDir() = std::make_unique<QTemporaryDir>();
         if (runtimeDir()->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir()->path()));
