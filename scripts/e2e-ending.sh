@@ -3,7 +3,7 @@
 # display end it, then started again: the real program on a real X server
 # (Xvfb), one simulated module connected by a click, its inputs changing.
 # Also the endings that arrive while a box, a dialog or a right-click menu is
-# open, the exit with
+# open, the X server lost while the file is held, the exit with
 # the file held by another program, and the alarm on a stuck sound device.
 # Checked in the file: an orderly ending (SIGTERM, SIGHUP, SIGINT, the X server
 # gone) records the disconnection and ends with status 0 within about 2 s; a
@@ -22,8 +22,9 @@ bash "$root/scripts/deps.sh" xvfb xdotool x11-apps sqlite3
 
 # The parts of the table, in the order a lane runs them, and how many times
 # each starts the panel (what a part costs: the splash alone holds 3 s).
-parts_all=(boxes menus exit_click startup_box locked sound signals kill xserver)
-declare -A starts=([boxes]=7 [menus]=3 [exit_click]=1 [startup_box]=4 [locked]=2 [sound]=1 [signals]=3 [kill]=4 [xserver]=1)
+parts_all=(boxes menus exit_click startup_box locked sound signals kill xserver xserver_held)
+declare -A starts=([boxes]=7 [menus]=3 [exit_click]=1 [startup_box]=4 [locked]=2 [sound]=1 [signals]=3 [kill]=4 [xserver]=1
+  [xserver_held]=1)
 read -r -a parts <<<"${R2T6_ENDING_PARTS:-${parts_all[*]}}"
 for part in "${parts[@]}"; do
   [ -n "${starts[$part]:-}" ] || {
@@ -498,6 +499,45 @@ part_xserver() {
   [[ "$stamp" =~ ^[^\ ].*\ [0-9]+:[0-9]+:[0-9]+$ ]] && ok "com data e hora ($stamp)" || fail "data e hora do registro: '$stamp'"
   numbered_after_newest
   export DISPLAY=$main_display
+}
+
+# The X server goes while another program holds the file, after a box about
+# it came and went: the disconnection is refused while the exit handler
+# stores, and what went wrong goes to the standard error, not to a box.
+part_xserver_held() {
+  local xvfb2 holder status box
+  step "o servidor X termina com o arquivo preso por outro programa"
+  own_display 1280x1024 || die "segundo Xvfb não iniciou"
+  xvfb2=$display_pid
+  start_panel
+  exec 5> >(sqlite3 "$db" >/dev/null 2>&1)
+  holder=$!
+  pids+=("$holder")
+  echo "BEGIN IMMEDIATE; SELECT 1;" >&5
+  sleep 0.3
+  sim "inputs 0 0100"
+  until_ok 10 '[ -n "$(box_of $panel)" ]' || fail "nenhuma caixa sobre o arquivo preso"
+  box=$(box_of "$panel")
+  xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+  until_ok 5 '[ -z "$(box_of $panel)" ]' || fail "a caixa sobre o arquivo preso não fechou"
+  # Free for a moment (the waiting record is written), then held again.
+  echo "ROLLBACK;" >&5
+  until_ok 5 '[ "$(count_of "Portaria: E2-ON")" -gt 0 ]' || fail "o registro que esperava não foi gravado"
+  echo "BEGIN IMMEDIATE; SELECT 1;" >&5
+  sleep 0.3
+  kill -TERM "$xvfb2"
+  until_ok 10 '! kill -0 $panel' || fail "o painel não terminou sem o servidor X"
+  status=0
+  wait "$panel" || status=$?
+  [ "$status" = 0 ] && ok "terminou com código 0" || fail "terminou com código $status"
+  exec 5>&-
+  # The refusal told where someone may read it (the closing's own summary lines aside).
+  grep -v '^painel-r2t6:' "$work/panel.log" | grep -q 'bloqueado por outro programa' &&
+    ok "a recusa do registro foi para a saída de erro" || fail "a recusa do registro não foi dita na saída de erro"
+  wait "$holder" 2>/dev/null || true
+  sim "inputs 0 0000"
+  export DISPLAY=$main_display
+  next_start_opens
 }
 
 for part in "${parts_all[@]}"; do

@@ -44,12 +44,14 @@ bash "$root/scripts/build.sh" "$root/build-asan" -DR2T6_SANITIZE=ON -DCMAKE_BUIL
 # The endings again on the sanitizer build: a report ends the panel with a
 # status other than 0, which the table counts as a failure. Only the parts where
 # windows and objects go away while something may still use them: the endings
-# under a box, a dialog or a right-click menu, the start-up box, the exit image then a click, the
-# exit with the file held (boxes within the closing), the stuck sound device
-# (the tone thread). The signals, the kill and the lost X server end a panel
-# with nothing open over it, where no window or box goes away under a caller:
-# they run once, in the release table.
-R2T6_ENDING_PARTS="boxes menus exit_click startup_box locked sound" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+# under a box, a dialog or a right-click menu, the start-up box, the exit image
+# then a click, the exit with the file held (boxes within the closing), the
+# stuck sound device (the tone thread), and the lost X server with the file
+# held (the exit handler stores while the program's statics go). The signals,
+# the kill and the plain lost X server end a panel with nothing open over it,
+# where no window or box goes away under a caller: they run once, in the
+# release table.
+R2T6_ENDING_PARTS="boxes menus exit_click startup_box locked sound xserver_held" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     bash "$root/scripts/e2e-ending.sh" "$root/build-asan"
