@@ -505,7 +505,7 @@ part_xserver() {
 # it came and went: the disconnection is refused while the exit handler
 # stores, and what went wrong goes to the standard error, not to a box.
 part_xserver_held() {
-  local xvfb2 holder status box
+  local xvfb2 holder status box before
   step "o servidor X termina com o arquivo preso por outro programa"
   own_display 1280x1024 || die "segundo Xvfb não iniciou"
   xvfb2=$display_pid
@@ -513,8 +513,11 @@ part_xserver_held() {
   exec 5> >(sqlite3 "$db" >/dev/null 2>&1)
   holder=$!
   pids+=("$holder")
+  # Its BEGIN waits for a write of the panel's to end rather than fail.
+  echo ".timeout 5000" >&5
   echo "BEGIN IMMEDIATE; SELECT 1;" >&5
   sleep 0.3
+  before=$(count_of "Portaria: E2-ON")
   sim "inputs 0 0100"
   until_ok 10 '[ -n "$(box_of $panel)" ]' || fail "nenhuma caixa sobre o arquivo preso"
   box=$(box_of "$panel")
@@ -522,9 +525,10 @@ part_xserver_held() {
   until_ok 5 '[ -z "$(box_of $panel)" ]' || fail "a caixa sobre o arquivo preso não fechou"
   # Free for a moment (the waiting record is written), then held again.
   echo "ROLLBACK;" >&5
-  until_ok 5 '[ "$(count_of "Portaria: E2-ON")" -gt 0 ]' || fail "o registro que esperava não foi gravado"
+  until_ok 5 '[ "$(count_of "Portaria: E2-ON")" -gt "$before" ]' || fail "o registro que esperava não foi gravado"
   echo "BEGIN IMMEDIATE; SELECT 1;" >&5
-  sleep 0.3
+  # Held again once no other writer gets in (the panel may be writing just then).
+  until_ok 5 '! sqlite3 "$db" "BEGIN IMMEDIATE; ROLLBACK;" 2>/dev/null' || fail "o arquivo não ficou preso de novo"
   kill -TERM "$xvfb2"
   until_ok 10 '! kill -0 $panel' || fail "o painel não terminou sem o servidor X"
   status=0
