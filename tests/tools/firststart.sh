@@ -40,11 +40,15 @@ for round in $(seq "$rounds"); do
     started+=("$!")
     pids+=("$!")
   done
-  # Settled: the panel's main window is up and the other start has said its word,
-  # or one of the two has ended (a launcher's error box answered).
+  # Settled: the panel's main window is up and the other start has said its
+  # word, or both have ended. One start ending is not enough: when the second
+  # launcher looks at the panel's lock just as the first launcher's panel
+  # reaches it, that panel is the one that says it is already open and ends,
+  # while the second launcher's panel is still behind its three-second splash
+  # (counting then found no main window, in 2 of 20 rounds).
   settled() {
     grep -q " r2t6::TQLM_Mobile | $caption |" "$log" && grep -qF "| $open_already" "$log" && return 0
-    ! kill -0 "${started[0]}" || ! kill -0 "${started[1]}"
+    ! kill -0 "${started[0]}" && ! kill -0 "${started[1]}"
   }
   until_ok 60 settled || true
   sleep 0.5 # a late box would show now
